@@ -1,0 +1,56 @@
+#pragma once
+// The print model: print statements of text and number items, the line-fit
+// rule, formatted printing with a template that outlives a statement without
+// a line end, the cursor and the key poll.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+#include "console/console_output.h"
+#include "console/print_template.h"
+#include "console/text.h"
+#include "platform/key_source.h"
+
+namespace quentar {
+
+enum class Ending { continueLine, endLine };
+inline constexpr Ending kContinueLine = Ending::continueLine;
+inline constexpr Ending kEndLine = Ending::endLine;
+
+using PrintItem = std::variant<Text, std::int16_t, float>;
+
+class Console {
+ public:
+  Console(ConsoleOutput& output, KeySource& keys) : output_(output), keys_(keys) {}
+
+  void printItem(const PrintItem& item, Ending ending);
+  void printText(std::string_view text, Ending ending) { printItem(Text(text), ending); }
+  void printInteger(std::int16_t n, Ending ending) { printItem(n, ending); }
+  void printSingle(float x, Ending ending) { printItem(x, ending); }
+  void startTemplate(std::string_view templateText);
+
+  int cursorRow() const { return output_.cursorRow(); }
+  int cursorColumn() const { return output_.cursorColumn(); }
+  void locateCursor(int row, int column);
+
+  // One key, never waiting; nullopt when redirected input is used up.
+  std::optional<Text> pollKey();
+  void flush() { output_.flush(); }
+
+ private:
+  void printPlain(const PrintItem& item);
+  void printFormatted(const PrintItem& item);
+
+  struct Formatting {
+    PrintTemplate layout;
+    std::optional<std::size_t> waiting;  // the field that takes the next item
+  };
+
+  ConsoleOutput& output_;
+  KeySource& keys_;
+  std::optional<Formatting> formatting_;
+};
+
+}  // namespace quentar

@@ -1,0 +1,30 @@
+#pragma once
+// One place where printed text appears: a redirected byte stream or the
+// screen. The print model in Console is the same for both.
+
+#include <string_view>
+
+namespace quentar {
+
+class ConsoleOutput {
+ public:
+  virtual ~ConsoleOutput() = default;
+
+  // Writes the bytes of a printed item; control bytes act as this output defines.
+  virtual void write(std::string_view bytes) = 0;
+  virtual void lineEnd() = 0;
+  // The 1-based column of the next character, as the line-fit rule sees it.
+  virtual int column() const = 0;
+
+  virtual int width() const = 0;
+  virtual int height() const = 0;
+  virtual int cursorRow() const = 0;
+  virtual int cursorColumn() const = 0;
+  // Moves the cursor; row and column are already checked against the screen.
+  virtual void moveCursor(int row, int column) = 0;
+
+  // Hands everything buffered to the system.
+  virtual void flush() = 0;
+};
+
+}  // namespace quentar

@@ -1,0 +1,152 @@
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+
+#include "console/redirected_output.h"
+#include "failure_matchers.h"
+
+namespace quentar {
+namespace {
+
+constexpr const char* kRowTemplate =
+    "##  \\                 \\ #,###,### ###.# ##,###   \\       \\ \\                  \\";
+
+struct RedirectedConsole {
+  StringSink sink;
+  RedirectedOutput output{sink};
+  ScriptedKeys keys{""};
+  Console console{output, keys};
+
+  std::string bytes() {
+    console.flush();
+    return sink.bytes();
+  }
+};
+
+TEST(Console, NumberItemsHaveSignPlaceAndTrailingBlank) {
+  RedirectedConsole c;
+  c.console.printSingle(33, kContinueLine);
+  c.console.printText("%", kContinueLine);
+  c.console.printInteger(-5, kContinueLine);
+  c.console.printSingle(100, kEndLine);
+  c.console.printText("", kEndLine);
+  EXPECT_EQ(c.bytes(), " 33 %-5  100 \r\n\r\n");
+}
+
+TEST(Console, LineFitStartsANewLineOnlyAwayFromColumnOne) {
+  RedirectedConsole c;
+  c.console.printText(std::string(78, 'x'), kContinueLine);  // column 79
+  c.console.printInteger(5, kContinueLine);                  // needs 3: new line first
+  c.console.printText("", kEndLine);
+  c.console.printText(std::string(100, 'y'), kEndLine);  // at column 1: no line end first
+  c.console.printText(std::string(79, 'z'), kContinueLine);
+  c.console.printText("a", kContinueLine);  // fits exactly in column 80
+  c.console.printText("b", kEndLine);       // column 81: new line first
+  EXPECT_EQ(c.bytes(), std::string(78, 'x') + "\r\n 5 \r\n" + std::string(100, 'y') + "\r\n" +
+                           std::string(79, 'z') + "a\r\nb\r\n");
+}
+
+TEST(Console, RedirectedLineEndsAndTabColumn) {
+  RedirectedConsole c;
+  c.console.printText("a\rb\nc\r\nd", kEndLine);
+  EXPECT_EQ(c.bytes(), "a\r\nb\r\nc\r\n\r\nd\r\n");
+  // A tab takes the column to the next multiple of 8 above it, plus 1.
+  c.sink.clear();
+  c.console.printText(std::string(70, 'x') + "\t", kContinueLine);  // column 71 -> 73
+  c.console.printText("12345678", kContinueLine);                  // 73..80 fits
+  c.console.printText("9", kEndLine);                             // does not
+  EXPECT_EQ(c.bytes(), std::string(70, 'x') + "\t12345678\r\n9\r\n");
+}
+
+TEST(Console, RowsOfSixAndSevenItems) {
+  RedirectedConsole c;
+  c.console.startTemplate(kRowTemplate);
+  c.console.printInteger(1, kContinueLine);
+  c.console.printText("Voice Data", kContinueLine);
+  c.console.printSingle(8002, kContinueLine);
+  c.console.printSingle(1.0f, kContinueLine);
+  c.console.printSingle(8000, kContinueLine);
+  c.console.printText("Raw 8-bit", kEndLine);
+  const std::string six = " 1  Voice Data              8,002   1.0  8,000   Raw 8-bit ";
+  ASSERT_EQ(six.size(), 59u);
+  EXPECT_EQ(c.bytes(), six + "\r\n");
+
+  c.sink.clear();
+  c.console.startTemplate(kRowTemplate);
+  c.console.printInteger(100, kContinueLine);
+  c.console.printText("ASCII Text", kContinueLine);
+  c.console.printSingle(16777215, kContinueLine);
+  c.console.printInteger(0, kContinueLine);
+  c.console.printInteger(0, kContinueLine);
+  c.console.printText("N/A", kContinueLine);
+  c.console.printText("Text follows:", kEndLine);
+  EXPECT_EQ(c.bytes(),
+            "%100  ASCII Text          %16,777,215   0.0      0   N/A       Text follows:       \r\n");
+}
+
+TEST(Console, TemplateStaysInForcePastAStatementWithoutLineEnd) {
+  RedirectedConsole c;
+  c.console.startTemplate(kRowTemplate);
+  c.console.printInteger(2, kContinueLine);
+  c.console.printText("Marker", kContinueLine);
+  c.console.printSingle(2, kContinueLine);
+  c.console.printSingle(0.5f, kContinueLine);
+  c.console.printSingle(8000, kContinueLine);
+  c.console.printText("N/A", kContinueLine);
+  c.console.printText("Marker=7", kEndLine);
+  c.console.printInteger(1, kEndLine);  // plain again
+  EXPECT_EQ(c.bytes(),
+            " 2  Marker                      2   0.5  8,000   N/A       Marker=7            \r\n"
+            " 1 \r\n");
+}
+
+TEST(Console, MoreItemsThanFieldsStartOverOnTheSameLine) {
+  RedirectedConsole c;
+  c.console.startTemplate("<##>");
+  c.console.printInteger(1, kContinueLine);
+  c.console.printInteger(2, kEndLine);
+  EXPECT_EQ(c.bytes(), "< 1>< 2>\r\n");
+}
+
+TEST(Console, FormattingFailures) {
+  RedirectedConsole c;
+  c.console.startTemplate("no fields");
+  EXPECT_FAILURE(c.console.printInteger(1, kEndLine), kIllegalFunctionCall);
+  c.console.startTemplate("##");
+  EXPECT_FAILURE(c.console.printText("x", kEndLine), kTypeMismatch);
+  c.console.startTemplate("\\ \\");
+  EXPECT_FAILURE(c.console.printSingle(1, kEndLine), kTypeMismatch);
+}
+
+TEST(Console, CursorOnRedirectedOutput) {
+  RedirectedConsole c;
+  c.console.printText("abc", kContinueLine);
+  EXPECT_EQ(c.console.cursorRow(), 1);
+  EXPECT_EQ(c.console.cursorColumn(), 1);
+  c.console.locateCursor(25, 80);
+  EXPECT_EQ(c.console.cursorRow(), 25);
+  EXPECT_EQ(c.console.cursorColumn(), 80);
+  EXPECT_FAILURE(c.console.locateCursor(0, 1), kIllegalFunctionCall);
+  EXPECT_FAILURE(c.console.locateCursor(1, 0), kIllegalFunctionCall);
+  EXPECT_FAILURE(c.console.locateCursor(26, 1), kIllegalFunctionCall);
+  EXPECT_FAILURE(c.console.locateCursor(1, 81), kIllegalFunctionCall);
+  // Progress texts written back to a held cursor follow one another.
+  c.console.printSingle(33, kContinueLine);
+  c.console.printText("%", kContinueLine);
+  c.console.locateCursor(25, 80);
+  c.console.printSingle(66, kContinueLine);
+  c.console.printText("%", kContinueLine);
+  EXPECT_EQ(c.bytes(), "abc 33 % 66 %");
+}
+
+TEST(Console, KeyPoll) {
+  StringSink sink;
+  RedirectedOutput output{sink};
+  ScriptedKeys keys{"\x1b", true};
+  Console console{output, keys};
+  EXPECT_EQ(console.pollKey(), std::optional<Text>("\x1b"));
+  EXPECT_EQ(console.pollKey(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quentar

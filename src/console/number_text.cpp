@@ -1,0 +1,66 @@
+#include "console/number_text.h"
+
+#include <cstdlib>
+
+#include "console/decimal.h"
+
+namespace quentar {
+namespace {
+
+// Binary values are first expanded to this many significant decimal digits.
+constexpr int kExpansionDigits = 16;
+
+Text exponentDigits(int exponent) {
+  Text out = exponent < 0 ? "-" : "+";
+  const int magnitude = std::abs(exponent);
+  if (magnitude < 10) out += '0';
+  out += std::to_string(magnitude);
+  return out;
+}
+
+// `significant` is 7 for single precision and 15 for double; `letter` E or D.
+Text floatingText(double x, int significant, char letter) {
+  if (x == 0) return " 0";
+  Decimal d = decimalExpansion(x, kExpansionDigits);
+  roundToSignificant(d, significant);
+  Text out = d.negative ? "-" : " ";
+  const int count = static_cast<int>(d.digits.size());
+  const int exponent = d.pointPosition - count;  // |x| = digits x 10^exponent
+  if (exponent >= -significant && exponent <= significant && d.pointPosition <= significant) {
+    if (exponent >= 0) {
+      out += d.digits;
+      out.append(static_cast<std::size_t>(exponent), '0');
+    } else if (d.pointPosition > 0) {
+      const auto whole = static_cast<std::size_t>(d.pointPosition);
+      out += d.digits.substr(0, whole);
+      out += '.';
+      out += d.digits.substr(whole);
+    } else {
+      out += '.';
+      out.append(static_cast<std::size_t>(-d.pointPosition), '0');
+      out += d.digits;
+    }
+    return out;
+  }
+  out += d.digits[0];
+  if (count > 1) {
+    out += '.';
+    out += d.digits.substr(1);
+  }
+  out += letter;
+  out += exponentDigits(d.pointPosition - 1);
+  return out;
+}
+
+}  // namespace
+
+Text numberText(std::int16_t n) {
+  const int value = n;
+  return (value < 0 ? "-" : " ") + std::to_string(std::abs(value));
+}
+
+Text numberText(float x) { return floatingText(x, 7, 'E'); }
+
+Text numberText(double x) { return floatingText(x, 15, 'D'); }
+
+}  // namespace quentar

@@ -1,0 +1,39 @@
+#pragma once
+// Output to a redirected standard output: bytes as printed, every line end
+// (and every 0Ah or 0Dh byte) as 0Dh 0Ah, no wrapping. The screen and its
+// cursor stay where they are: an 80 by 25 screen whose cursor only
+// locateCursor moves.
+
+#include <string>
+
+#include "console/console_output.h"
+#include "platform/byte_sink.h"
+
+namespace quentar {
+
+class RedirectedOutput : public ConsoleOutput {
+ public:
+  explicit RedirectedOutput(ByteSink& sink) : sink_(sink) {}
+  ~RedirectedOutput() override;
+
+  void write(std::string_view bytes) override;
+  void lineEnd() override;
+  int column() const override { return column_; }
+  int width() const override { return 80; }
+  int height() const override { return 25; }
+  int cursorRow() const override { return cursorRow_; }
+  int cursorColumn() const override { return cursorColumn_; }
+  void moveCursor(int row, int column) override;
+  void flush() override;
+
+ private:
+  void append(std::string_view bytes);
+
+  ByteSink& sink_;
+  std::string buffer_;
+  int column_ = 1;
+  int cursorRow_ = 1;
+  int cursorColumn_ = 1;
+};
+
+}  // namespace quentar

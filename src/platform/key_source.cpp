@@ -1,0 +1,27 @@
+#include "platform/key_source.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quentar {
+
+std::optional<std::string> RedirectedKeys::poll() {
+  char byte;
+  for (;;) {
+    const ssize_t got = ::read(fd_, &byte, 1);
+    if (got == 1) return std::string(1, byte);
+    if (got < 0 && errno == EINTR) continue;
+    // The end of the input, a closed descriptor or a read error: nothing more to come.
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> ScriptedKeys::poll() {
+  if (keys_.empty()) return endsInput_ ? std::nullopt : std::optional<std::string>(std::string());
+  std::string key(1, keys_.front());
+  keys_.erase(0, 1);
+  return key;
+}
+
+}  // namespace quentar

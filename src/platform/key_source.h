@@ -1,0 +1,40 @@
+#pragma once
+// The keyboard, as the key poll sees it.
+
+#include <optional>
+#include <string>
+
+namespace quentar {
+
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // Never waits for a key: empty when none is waiting, one character, or 00h
+  // and a scan code. Redirected input gives its next byte; nothing at all
+  // (nullopt) once it is used up.
+  virtual std::optional<std::string> poll() = 0;
+};
+
+// Standard input that is not a terminal: each poll reads its next byte.
+class RedirectedKeys : public KeySource {
+ public:
+  explicit RedirectedKeys(int fd) : fd_(fd) {}
+  std::optional<std::string> poll() override;
+
+ private:
+  int fd_;
+};
+
+// Keys given in advance, for tests; used up when empty if `endsInput`.
+class ScriptedKeys : public KeySource {
+ public:
+  explicit ScriptedKeys(std::string keys, bool endsInput = false)
+      : keys_(std::move(keys)), endsInput_(endsInput) {}
+  std::optional<std::string> poll() override;
+
+ private:
+  std::string keys_;
+  bool endsInput_;
+};
+
+}  // namespace quentar
