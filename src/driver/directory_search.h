@@ -1,0 +1,32 @@
+#pragma once
+// The directory search: one enumeration at a time, from a snapshot of the
+// directory's matching ordinary files in ascending order of their DOS names.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/text.h"
+#include "platform/dos_file_system.h"
+
+namespace quentar {
+
+class DirectorySearch {
+ public:
+  explicit DirectorySearch(const DosFileSystem& fileSystem) : fileSystem_(fileSystem) {}
+
+  // Starts a new enumeration; the first matching name, or empty.
+  Text findFirstMatch(std::string_view pattern);
+  // The next name of the enumeration, or empty; "Illegal function call"
+  // when no enumeration is active.
+  Text findNextMatch();
+  bool searchActive() const { return searchActive_; }
+
+ private:
+  const DosFileSystem& fileSystem_;
+  std::vector<std::string> matches_;
+  std::size_t next_ = 0;
+  bool searchActive_ = false;
+};
+
+}  // namespace quentar

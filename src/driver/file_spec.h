@@ -1,0 +1,18 @@
+#pragma once
+// Turning the typed file specification into a search pattern that matches.
+
+#include <string_view>
+
+#include "console/text.h"
+#include "driver/directory_search.h"
+
+namespace quentar {
+
+// The first of spec, spec.EXT, spec*.EXT and spec\*.EXT that matches a file
+// (a spec ending in ":" is tried as it stands twice); empty when none does.
+Text resolveFileSpec(std::string_view spec, std::string_view extension, DirectorySearch& search);
+
+// spec up to and including its last "\", "/" or ":"; empty without any.
+Text directoryPrefix(std::string_view spec);
+
+}  // namespace quentar

@@ -1,0 +1,75 @@
+#include "driver/run.h"
+
+#include <cmath>
+
+#include "console/numbers.h"
+#include "driver/file_spec.h"
+#include "voc/voice_file_reader.h"
+
+namespace quentar {
+namespace {
+
+constexpr std::string_view kDefaultExtension = "VOC";
+constexpr char kEscape = '\x1b';
+
+void printLine(Console& console, std::string_view text) { console.printText(text, kEndLine); }
+
+void printBanner(Console& console) {
+  printLine(console, "QUENTAR - .VOC to MIDI sample dump converter, by the QUENTAR developers");
+  printLine(console, join(kVersionText, join(" ", kDateText)));
+  printLine(console, "");
+}
+
+void printUsage(Console& console, std::string_view commandText) {
+  printLine(console, join("No files matching ", commandText));
+  printLine(console, "");
+  printLine(console, "QUENTAR - a utility to convert .VOC files to Sample Dump Standard MIDIEx data.");
+  printLine(console, "Free software, written and kept by the QUENTAR developers.");
+  console.printText("Vers: ", kContinueLine);
+  console.printText(kVersionText, kContinueLine);
+  console.printText(", Last Updated:", kContinueLine);
+  console.printText(kDateText, kEndLine);
+  printLine(console, "Usage: QUENTAR filespec");
+  printLine(console, "");
+  printLine(console, "filespec may contain wildcard characters, .VOC extension is assumed.");
+  printLine(console, "Data is written to filename.SDS. Only 8-bit RAW blocks can be converted!");
+  printLine(console, "(and this version does only the 1st voice block)");
+}
+
+}  // namespace
+
+Text titleLine(std::string_view fullPath) {
+  const Text title = join("------", join(fullPath, "------"));
+  const float indent = 40.0f - static_cast<float>(title.size()) / 2.0f;
+  return join(spaces(roundToInt16(indent)), title);
+}
+
+void runProgram(std::string_view commandText, RunContext& run) {
+  Console& console = run.console;
+  const Text searchPattern = resolveFileSpec(commandText, kDefaultExtension, run.search);
+  printBanner(console);
+  if (searchPattern.empty()) {
+    printUsage(console, commandText);
+    return;
+  }
+  const Text searchPrefix = directoryPrefix(searchPattern);
+  Text foundName = run.search.findFirstMatch(searchPattern);
+  while (!foundName.empty()) {
+    const std::optional<Text> polledKey = console.pollKey();
+    if (!polledKey) return;  // redirected input is used up: a normal end
+    const bool escapePressed = *polledKey == Text(1, kEscape);
+    const Text fullPath = join(searchPrefix, foundName);
+    printLine(console, "");
+    printLine(console, titleLine(fullPath));
+    printLine(console, "");
+    run.files.openBinaryFile(fullPath, kVoiceFile);
+    inspectVoiceFile(console, run.files, run.report, kVoiceFile, fullPath, escapePressed);
+    run.files.closeFile(kVoiceFile);
+    printLine(console, "");
+    printLine(console, "");
+    if (escapePressed) return;
+    foundName = run.search.findNextMatch();
+  }
+}
+
+}  // namespace quentar

@@ -1,0 +1,113 @@
+#include "platform/dos_names.h"
+
+#include <set>
+
+namespace quentar {
+namespace {
+
+constexpr std::string_view kRejected = "\"+,:;<=>[]|*?\\/.";
+
+std::string upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+// Upper case, blanks and dots dropped, other unusable bytes turned into "_".
+std::string aliasPart(std::string_view s) {
+  std::string out;
+  for (char c : upper(s)) {
+    if (c == ' ' || c == '.') continue;
+    out += isDosNameCharacter(static_cast<unsigned char>(c)) ? c : '_';
+  }
+  return out;
+}
+
+// Name and extension padded to 8 and 3 characters.
+std::string padded(std::string_view name, bool isPattern) {
+  const auto dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  std::string out;
+  auto add = [&](std::string_view part, std::size_t width) {
+    std::string field;
+    for (char c : part) {
+      if (field.size() == width) break;
+      if (isPattern && c == '*') {
+        field.resize(width, '?');
+        break;
+      }
+      field += c;
+    }
+    field.resize(width, ' ');
+    out += field;
+  };
+  add(base, 8);
+  add(ext, 3);
+  return out;
+}
+
+}  // namespace
+
+bool isDosNameCharacter(unsigned char c) {
+  return c >= 0x21 && c <= 0x7E && kRejected.find(static_cast<char>(c)) == std::string_view::npos;
+}
+
+bool isValidDosName(std::string_view name) {
+  const auto dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  if (base.empty() || base.size() > 8) return false;
+  if (dot != std::string_view::npos) {
+    const std::string_view ext = name.substr(dot + 1);
+    if (ext.empty() || ext.size() > 3) return false;
+    for (char c : ext) {
+      if (!isDosNameCharacter(static_cast<unsigned char>(c))) return false;
+    }
+  }
+  for (char c : base) {
+    if (!isDosNameCharacter(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> assignDosNames(const std::vector<std::string>& hostNames) {
+  std::vector<std::string> names(hostNames.size());
+  std::set<std::string> taken;
+  // A valid name is its own DOS name; of several that upper-case alike, the
+  // first in byte order keeps it.
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    std::string candidate = upper(hostNames[i]);
+    if (isValidDosName(candidate) && taken.insert(candidate).second) names[i] = std::move(candidate);
+  }
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    if (!names[i].empty()) continue;
+    const std::string& host = hostNames[i];
+    const auto dot = host.rfind('.');
+    const std::string base = aliasPart(host.substr(0, dot));
+    const std::string ext =
+        dot == std::string::npos ? std::string() : aliasPart(host.substr(dot + 1, 3));
+    for (int n = 1;; ++n) {
+      const std::string tail = "~" + std::to_string(n);
+      std::string alias = base.substr(0, 8 - tail.size()) + tail;
+      if (!ext.empty()) alias += "." + ext;
+      if (taken.insert(alias).second) {
+        names[i] = std::move(alias);
+        break;
+      }
+    }
+  }
+  return names;
+}
+
+bool matchesDosPattern(std::string_view pattern, std::string_view name) {
+  const std::string p = padded(pattern, true);
+  const std::string n = padded(name, false);
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    if (p[i] != '?' && p[i] != n[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace quentar

@@ -1,0 +1,22 @@
+#pragma once
+// The full form of a file name or search pattern: drive, ":", the path from
+// the root, and a last component, upper case, at most 129 characters. Raises
+// "Bad file name" or "Device unavailable" for a name that cannot be expanded.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace quentar {
+
+inline constexpr char kOnlyDrive = 'C';
+inline constexpr std::size_t kMaxExpandedLength = 129;
+
+// `currentDirectory` gives the drive's current directory without its leading
+// "\" ("" at the root), or raises "Device unavailable" when it cannot be told.
+std::string expandName(std::string_view name, const std::function<std::string()>& currentDirectory);
+
+// True when the expanded name ends right after a separator.
+bool endsAtSeparator(std::string_view expanded);
+
+}  // namespace quentar

@@ -1,0 +1,57 @@
+#include "sds/convert_voice_block.h"
+
+#include <cmath>
+
+#include "console/numbers.h"
+#include "failure/failure.h"
+#include "sds/sds_format.h"
+
+namespace quentar {
+
+void convertVoiceBlock(Console& console, FileTable& files, int inputFile,
+                       std::string_view fullPath, float length, float sampleRate,
+                       bool& blockConverted) {
+  files.openBinaryFile(sdsFileName(fullPath), kOutputFile);
+  // A voice file already named .SDS, or reached again by another name, is
+  // never written over while it is read.
+  if (files.identity(kOutputFile) == files.identity(inputFile)) raiseFailure(kFileAlreadyOpen);
+  files.truncateHere(kOutputFile);
+  const SdsDumpHeader header = makeDumpHeader(length, sampleRate);
+  files.writeBytes(kOutputFile, header.bytes);
+  writeDataPackets(console, files, inputFile, kOutputFile, length, blockConverted);
+}
+
+std::int16_t packetCount(float length, float& quotient) {
+  quotient = length / 40.0f;
+  if (quotient != std::floor(quotient)) quotient = std::floor(quotient) + 1.0f;
+  return roundToInt16(quotient);
+}
+
+float progressPercent(int k, float quotient) {
+  const float fraction = static_cast<float>(k) / quotient;
+  return std::floor(fraction * 100.0f);
+}
+
+void writeDataPackets(Console& console, FileTable& files, int inputFile, int outputFile,
+                      float length, bool& blockConverted) {
+  float quotient = 0;
+  const std::int16_t count = packetCount(length, quotient);
+  std::array<char, kSamplesPerPacket> samples{};
+  SdsDataPacket packet;
+  for (int k = 1; k <= count; ++k) {
+    files.readBytes(inputFile, samples);
+    buildDataPacket(packet, static_cast<std::uint8_t>((k - 1) % 128), samples);
+    files.writeBytes(outputFile, packet.bytes);
+
+    const int row = console.cursorRow();
+    const int column = console.cursorColumn();
+    console.printSingle(progressPercent(k, quotient), kContinueLine);
+    console.printText("%", kContinueLine);
+    console.locateCursor(row, column);
+  }
+  files.closeFile(outputFile);
+  console.printText("Done.", kEndLine);
+  blockConverted = true;
+}
+
+}  // namespace quentar

@@ -1,0 +1,30 @@
+#pragma once
+// The conversion of one unpacked 8-bit voice block into an .SDS file beside
+// the voice file.
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/console.h"
+#include "files/file_table.h"
+
+namespace quentar {
+
+inline constexpr int kOutputFile = 2;
+
+// The input stands at the block's first sample byte; `length` is the block's
+// L. Writes the dump header and the packets, shows the progress, prints
+// "Done." and sets `blockConverted`.
+void convertVoiceBlock(Console& console, FileTable& files, int inputFile,
+                       std::string_view fullPath, float length, float sampleRate,
+                       bool& blockConverted);
+
+// The number of packets for L (the quotient q is kept for the progress).
+std::int16_t packetCount(float length, float& quotient);
+// The percentage shown after packet k of a quotient q.
+float progressPercent(int k, float quotient);
+
+void writeDataPackets(Console& console, FileTable& files, int inputFile, int outputFile,
+                      float length, bool& blockConverted);
+
+}  // namespace quentar

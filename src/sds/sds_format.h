@@ -1,0 +1,42 @@
+#pragma once
+// The MIDI Sample Dump Standard messages written for a voice block: one
+// 21-byte dump header, then 127-byte data packets of 40 samples each.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "console/text.h"
+
+namespace quentar {
+
+using Bytes3 = std::array<std::uint8_t, 3>;
+
+// Three 7-bit groups of x >= 0, least significant first; the last group
+// rounded, the others floored. "Illegal function call" for a group above 255.
+Bytes3 encode21(float x);
+
+// One 8-bit sample widened to 16 bits, in three 7-bit bytes.
+Bytes3 encodeSample16(std::uint8_t sample);
+
+// Nanoseconds per sample, rounded once to single precision.
+float samplePeriod(float sampleRate);
+
+struct SdsDumpHeader {
+  std::array<char, 21> bytes{};
+};
+SdsDumpHeader makeDumpHeader(float length, float sampleRate);
+
+inline constexpr std::size_t kSamplesPerPacket = 40;
+struct SdsDataPacket {
+  std::array<char, 127> bytes{};
+};
+// Fills the packet for `packetNumber` (0 to 127) from 40 sample bytes.
+void buildDataPacket(SdsDataPacket& packet, std::uint8_t packetNumber,
+                     std::span<const char, kSamplesPerPacket> samples);
+
+// The output file's name: fullPath with its file name's extension made SDS.
+Text sdsFileName(std::string_view fullPath);
+
+}  // namespace quentar

@@ -1,0 +1,134 @@
+#include "voc/block_report.h"
+
+#include <string>
+
+#include "console/number_text.h"
+#include "sds/convert_voice_block.h"
+
+namespace quentar {
+namespace {
+
+constexpr std::string_view kRowTemplate =
+    "##  \\                 \\ #,###,### ###.# ##,###   \\       \\ \\                  \\";
+constexpr std::int16_t kZero = 0;
+
+Text repeatText(std::int16_t count) {
+  if (count == -1) return "Repeat endlessly.";
+  return join("Repeat", join(numberText(count), " times."));
+}
+
+}  // namespace
+
+std::int32_t sampleRateOf(std::uint8_t timeConstant) {
+  const std::int32_t divisor = 256 - timeConstant;
+  return (2000000 + divisor) / (2 * divisor);
+}
+
+std::int32_t tenthsOf(std::int32_t count, std::int32_t rate) {
+  const std::int64_t scaled = std::int64_t{10} * count;
+  std::int64_t quotient = scaled / rate;
+  if (scaled % rate != 0 && scaled < 0) --quotient;
+  return static_cast<std::int32_t>(quotient);
+}
+
+Text packTextOf(std::uint8_t packMethod) {
+  switch (packMethod) {
+    case 0: return "Raw 8-bit";
+    case 1: return "4-bit";
+    case 2: return "2.6 bit";
+    case 3: return "2 bit";
+    default: return "Unknown!";
+  }
+}
+
+void BlockReport::printReportHeading() {
+  console_.printText("Blk Type                Bytes     Secs  SmplRate Pack      Other", kEndLine);
+  console_.printText(std::string(79, '-'), kEndLine);
+}
+
+void BlockReport::computeRate(std::uint8_t timeConstant) {
+  rateValue_ = sampleRateOf(timeConstant);
+  sampleRate_ = static_cast<float>(rateValue_);
+}
+
+void BlockReport::computeSeconds(std::int32_t count) {
+  seconds_ = static_cast<float>(tenthsOf(count, rateValue_)) / 10.0f;
+}
+
+void BlockReport::printRow(std::int16_t blockNumber, std::string_view name, const PrintItem& bytes,
+                           const PrintItem& secs, const PrintItem& rate, std::string_view pack,
+                           Ending ending) {
+  console_.startTemplate(kRowTemplate);
+  console_.printInteger(blockNumber, kContinueLine);
+  console_.printText(name, kContinueLine);
+  console_.printItem(bytes, kContinueLine);
+  console_.printItem(secs, kContinueLine);
+  console_.printItem(rate, kContinueLine);
+  console_.printText(pack, ending);
+}
+
+void BlockReport::reportBlock(const VocBlock& block, std::int16_t blockNumber,
+                              VoiceFileState& file) {
+  const float length = block.length;
+  const auto wholeLength = static_cast<std::int32_t>(length);
+  switch (block.type) {
+    case kTerminator:
+      printRow(blockNumber, "Terminator", kZero, kZero, kZero, "N/A", kEndLine);
+      return;
+    case kVoiceData:
+      computeRate(block.timeConstant);
+      computeSeconds(wholeLength);
+      packText_ = packTextOf(block.packMethod);
+      printRow(blockNumber, "Voice Data", length, seconds_, sampleRate_, packText_, kEndLine);
+      reportVoiceStatus(block, file);
+      return;
+    case kVoiceContinuation:
+      printRow(blockNumber, "Voice Continuation", length, seconds_, sampleRate_, packText_,
+               kEndLine);
+      return;
+    case kSilence:
+      computeRate(block.timeConstant);
+      computeSeconds(block.silenceCount);
+      printRow(blockNumber, "Silence", length, seconds_, sampleRate_, "N/A", kEndLine);
+      return;
+    case kMarker:
+      // The row's statement ends without a line end; the marker text fills
+      // the Other field of the same row.
+      printRow(blockNumber, "Marker", length, seconds_, sampleRate_, "N/A", kContinueLine);
+      console_.printText("Marker=" + std::to_string(block.markerNumber), kEndLine);
+      return;
+    case kAsciiText:
+      printRow(blockNumber, "ASCII Text", length, kZero, kZero, "N/A", kContinueLine);
+      console_.printText("Text follows:", kEndLine);
+      console_.printText("    " + block.text, kEndLine);
+      return;
+    case kRepeat:
+      printRow(blockNumber, "Repeat", length, kZero, kZero, "N/A", kContinueLine);
+      console_.printText(repeatText(block.repeatCount), kEndLine);
+      return;
+    case kEndRepeat:
+      printRow(blockNumber, "End Repeat", length, kZero, kZero, "N/A", kEndLine);
+      return;
+    default:
+      computeRate(block.timeConstant);
+      computeSeconds(wholeLength);
+      packText_ = packTextOf(block.packMethod);
+      printRow(blockNumber, "UNKNOWN:" + std::to_string(block.type), length, seconds_,
+               sampleRate_, packText_, kEndLine);
+      return;
+  }
+}
+
+void BlockReport::reportVoiceStatus(const VocBlock& block, VoiceFileState& file) {
+  if (block.packMethod != 0) {
+    console_.printText("    ---> PACKED BLOCK, CANNOT CONVERT!", kEndLine);
+  } else if (file.blockConverted) {
+    console_.printText("(this version only converts the 1st block...)", kEndLine);
+  } else {
+    console_.printText("    ---> Converting...", kContinueLine);
+    convertVoiceBlock(console_, files_, file.inputFile, file.fullPath, block.length, sampleRate_,
+                      file.blockConverted);
+  }
+}
+
+}  // namespace quentar

@@ -1,0 +1,58 @@
+#pragma once
+// The block table: heading, rule and one row per block, with the run-wide
+// display values that rows carry over from earlier blocks and files. Decides
+// which voice block of a file is converted.
+
+#include <cstdint>
+#include <string_view>
+
+#include "console/console.h"
+#include "files/file_table.h"
+#include "voc/voc_format.h"
+
+namespace quentar {
+
+// What a voice data row needs to convert its block.
+struct VoiceFileState {
+  int inputFile = 1;
+  std::string_view fullPath;
+  bool blockConverted = false;
+};
+
+class BlockReport {
+ public:
+  BlockReport(Console& console, FileTable& files) : console_(console), files_(files) {}
+
+  void printReportHeading();
+  // Prints the block's row and what follows it; the input file stands right
+  // behind the block's payload fields.
+  void reportBlock(const VocBlock& block, std::int16_t blockNumber, VoiceFileState& file);
+
+  float sampleRate() const { return sampleRate_; }
+  float seconds() const { return seconds_; }
+  const Text& packText() const { return packText_; }
+
+ private:
+  void computeRate(std::uint8_t timeConstant);
+  void computeSeconds(std::int32_t count);
+  void printRow(std::int16_t blockNumber, std::string_view name, const PrintItem& bytes,
+                const PrintItem& secs, const PrintItem& rate, std::string_view pack,
+                Ending ending);
+  void reportVoiceStatus(const VocBlock& block, VoiceFileState& file);
+
+  Console& console_;
+  FileTable& files_;
+  // Left by the last block that set them, in this file or an earlier one.
+  float sampleRate_ = 0;
+  float seconds_ = 0;
+  Text packText_;
+  std::int32_t rateValue_ = 0;
+};
+
+// Samples per second for a time constant, to the nearest, halves up.
+std::int32_t sampleRateOf(std::uint8_t timeConstant);
+// Tenths of a second, cut towards minus infinity.
+std::int32_t tenthsOf(std::int32_t count, std::int32_t rate);
+Text packTextOf(std::uint8_t packMethod);
+
+}  // namespace quentar

@@ -1,0 +1,98 @@
+#include "voc/voice_file_reader.h"
+
+#include <array>
+
+#include "console/numbers.h"
+
+namespace quentar {
+namespace {
+
+std::uint8_t readByte(FileTable& files, int fileNumber) {
+  char byte = 0;
+  files.readBytes(fileNumber, std::span<char>(&byte, 1));
+  return static_cast<std::uint8_t>(byte);
+}
+
+std::int16_t readWord(FileTable& files, int fileNumber) {
+  std::array<char, 2> bytes{};
+  files.readBytes(fileNumber, bytes);
+  return int16From(std::string_view(bytes.data(), bytes.size()));
+}
+
+VocBlock readBlockFields(FileTable& files, int fileNumber, std::uint8_t type, float length) {
+  VocBlock block;
+  block.type = type;
+  block.length = length;
+  switch (type) {
+    case kVoiceContinuation:
+    case kEndRepeat:
+      break;
+    case kSilence:
+      block.silenceCount = readWord(files, fileNumber);
+      block.timeConstant = readByte(files, fileNumber);
+      break;
+    case kMarker:
+      block.markerNumber = readWord(files, fileNumber);
+      break;
+    case kAsciiText:
+      block.text.assign(static_cast<std::size_t>(roundToInt16(length)), ' ');
+      files.readBytes(fileNumber, block.text);
+      break;
+    case kRepeat:
+      block.repeatCount = readWord(files, fileNumber);
+      break;
+    default:  // voice data, and the unknown types read the same way
+      block.timeConstant = readByte(files, fileNumber);
+      block.packMethod = readByte(files, fileNumber);
+      break;
+  }
+  return block;
+}
+
+}  // namespace
+
+float readLength24(FileTable& files, int fileNumber) {
+  std::array<char, 3> bytes{};
+  files.readBytes(fileNumber, bytes);
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])); };
+  return static_cast<float>(byte(2) * 65536 + byte(1) * 256 + byte(0));
+}
+
+void inspectVoiceFile(Console& console, FileTable& files, BlockReport& report, int inputFile,
+                      std::string_view fullPath, bool escapePressed) {
+  VocHeader header;
+  files.readBytes(inputFile, header.bytes);
+  if (header.signature() != kVocSignature) {
+    console.printText("Bogus header, not a .VOC file.", kEndLine);
+    return;
+  }
+  console.printText("Version:" + versionText(header.version()), kEndLine);
+  console.printText("Offset to 1st data block:", kContinueLine);
+  console.printInteger(header.dataOffset(), kEndLine);
+  // The first block's position is formed in 16-bit arithmetic.
+  files.setPosition(inputFile, static_cast<std::int16_t>(header.dataOffset() + 1));
+
+  report.printReportHeading();
+  VoiceFileState file{inputFile, fullPath, false};
+  walkBlocks(files, report, file, escapePressed);
+}
+
+void walkBlocks(FileTable& files, BlockReport& report, VoiceFileState& file, bool escapePressed) {
+  std::int16_t blockNumber = 0;
+  for (;;) {
+    blockNumber = static_cast<std::int16_t>(blockNumber + 1);
+    const std::uint8_t type = readByte(files, file.inputFile);
+    if (type == kTerminator) {
+      report.reportBlock(VocBlock{}, blockNumber, file);
+      return;
+    }
+    const float length = readLength24(files, file.inputFile);
+    const std::int64_t payloadStart = files.nextPosition(file.inputFile);
+    const VocBlock block = readBlockFields(files, file.inputFile, type, length);
+    report.reportBlock(block, blockNumber, file);
+    files.setPosition(file.inputFile, payloadStart + static_cast<std::int64_t>(length));
+    if (escapePressed) return;
+  }
+}
+
+}  // namespace quentar
