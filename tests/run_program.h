@@ -1,0 +1,32 @@
+#pragma once
+// Runs the built quentar in a directory with its own standard input, and
+// captures its standard output and exit status.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quentar::testing {
+
+struct ProgramRun {
+  int status = -1;  // exit status, or 128 + signal
+  std::string output;
+};
+
+// `input` nullopt leaves standard input closed.
+ProgramRun runQuentar(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
+                      const std::optional<std::string>& input = std::string());
+
+// Runs `body` in a child process with standard output captured.
+template <typename Body>
+ProgramRun runInChild(Body body);
+
+ProgramRun runChildFunction(void (*body)(void*), void* context);
+
+template <typename Body>
+ProgramRun runInChild(Body body) {
+  return runChildFunction([](void* b) { (*static_cast<Body*>(b))(); }, &body);
+}
+
+}  // namespace quentar::testing
