@@ -16,7 +16,7 @@ struct ProgramRun {
 
 // `input` nullopt leaves standard input closed.
 ProgramRun runQuentar(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
-                      const std::optional<std::string>& input = std::string());
+                      const std::optional<std::string>& input = std::string(64, 'k'));
 
 // Runs `body` in a child process with standard output captured.
 template <typename Body>

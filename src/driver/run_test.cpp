@@ -1,0 +1,190 @@
+// End-to-end runs of the built program over file specifications.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "driver/command_text.h"
+#include "driver/file_spec.h"
+#include "driver/run.h"
+#include "expected_output.h"
+#include "failure_matchers.h"
+#include "run_program.h"
+#include "temp_dir.h"
+
+namespace quentar {
+namespace {
+
+using testing::banner;
+using testing::bogus;
+using testing::framed;
+using testing::lines;
+using testing::runQuentar;
+
+std::string usage(std::string_view commandText) {
+  return lines({"No files matching " + std::string(commandText), "",
+                "QUENTAR - a utility to convert .VOC files to Sample Dump Standard MIDIEx data.",
+                "Free software, written and kept by the QUENTAR developers.",
+                "Vers: 1.0, Last Updated:02-Mar-93", "Usage: QUENTAR filespec", "",
+                "filespec may contain wildcard characters, .VOC extension is assumed.",
+                "Data is written to filename.SDS. Only 8-bit RAW blocks can be converted!",
+                "(and this version does only the 1st voice block)"});
+}
+
+bool isReport(const std::string& output, std::string_view prefix, std::string_view message) {
+  const std::string tail = output.substr(std::min(prefix.size(), output.size()));
+  return output.compare(0, prefix.size(), prefix) == 0 &&
+         std::regex_match(tail, std::regex("\r\n" + std::string(message) +
+                                           " in module QUENTAR  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n"));
+}
+
+TEST(CommandText, BlanksAndCase) {
+  EXPECT_EQ(commandText({}), "");
+  EXPECT_EQ(commandText({"  foo"}), "FOO");
+  EXPECT_EQ(commandText({"a", "b  "}), "A B  ");
+  EXPECT_EQ(commandText({"\tx\xe4"}), "\tX\xe4");
+  EXPECT_EQ(commandText({"ab\rcd"}), "AB");
+}
+
+TEST(DirectoryPrefix, EndsAtTheLastSeparatorOrColon) {
+  EXPECT_EQ(directoryPrefix("C:\\SOUND\\A*.VOC"), "C:\\SOUND\\");
+  EXPECT_EQ(directoryPrefix("C:A*.VOC"), "C:");
+  EXPECT_EQ(directoryPrefix("A*.VOC"), "");
+  EXPECT_EQ(directoryPrefix("SUB/A*.VOC"), "SUB/");
+}
+
+TEST(TitleLine, CentredOnColumn40) {
+  EXPECT_EQ(titleLine("A.VOC"), std::string(32, ' ') + "------A.VOC------");
+  EXPECT_EQ(titleLine("FOO.VOC"), std::string(30, ' ') + "------FOO.VOC------");
+  EXPECT_EQ(titleLine("AB.VOC"), std::string(31, ' ') + "------AB.VOC------");
+  EXPECT_EQ(titleLine(std::string(68, 'X')), "------" + std::string(68, 'X') + "------");
+  EXPECT_EQ(titleLine(std::string(69, 'X')), "------" + std::string(69, 'X') + "------");
+  EXPECT_FAILURE(titleLine(std::string(70, 'X')), kIllegalFunctionCall);
+}
+
+TEST(ResolveFileSpec, Attempts) {
+  testing::TempDir root;
+  root.write("FOO.VOC", "");
+  root.write("BAR1.VOC", "");
+  root.write("SOUNDS/A.VOC", "");
+  root.write("VERYLONG.NAM", "");
+  const DosFileSystem view(root.path().string(), root.path().string());
+  DirectorySearch search(view);
+  EXPECT_EQ(resolveFileSpec("FOO", "VOC", search), "FOO.VOC");
+  EXPECT_EQ(resolveFileSpec("BAR", "VOC", search), "BAR*.VOC");
+  EXPECT_EQ(resolveFileSpec("SOUNDS", "VOC", search), "SOUNDS\\*.VOC");
+  EXPECT_EQ(resolveFileSpec("SOUNDS\\", "VOC", search), "SOUNDS\\");
+  EXPECT_EQ(resolveFileSpec("C:", "VOC", search), "C:");
+  EXPECT_EQ(resolveFileSpec("", "VOC", search), "");
+  EXPECT_EQ(resolveFileSpec("VERYLONGNAME", "VOC", search), "VERYLONGNAME");
+  EXPECT_EQ(resolveFileSpec("NONE", "VOC", search), "");
+}
+
+class RunTest : public ::testing::Test {
+ protected:
+  testing::TempDir dir;
+};
+
+TEST_F(RunTest, EmptyCommandLineShowsTheUsageScreen) {
+  dir.write("ANY.TXT", "");
+  const auto run = runQuentar(dir.path(), {});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, banner() + usage(""));
+}
+
+TEST_F(RunTest, NothingMatchingKeepsTrailingBlanks) {
+  dir.write("ANY.TXT", "");
+  const auto run = runQuentar(dir.path(), {"nope  "});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, banner() + usage("NOPE  "));
+}
+
+TEST_F(RunTest, EmptyCommandLineInAnEmptyDirectoryIsABadFileName) {
+  const auto run = runQuentar(dir.path(), {});
+  EXPECT_EQ(run.status, 255);
+  EXPECT_TRUE(isReport(run.output, "", "Bad file name")) << run.output;
+}
+
+TEST_F(RunTest, SpecResolvesToFooVoc) {
+  dir.write("FOO.VOC", "");
+  const auto run = runQuentar(dir.path(), {"  foo"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, banner() + framed(30, "FOO.VOC", bogus()));
+}
+
+TEST_F(RunTest, DirectorySpecPutsThePrefixInEveryTitle) {
+  dir.write("SOUNDS/b.voc", "");
+  dir.write("SOUNDS/A.VOC", "");
+  dir.write("SOUNDS/C.TXT", "");
+  const auto run = runQuentar(dir.path(), {"sounds"}, "xy");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, banner() + framed(28, "SOUNDS\\A.VOC", bogus()) +
+                            framed(28, "SOUNDS\\B.VOC", bogus()));
+}
+
+TEST_F(RunTest, SlashPrefixOpensTheFilesItFound) {
+  dir.write("SUB/BIRD.VOC", "not a voice file at all, but long enough");
+  const auto run = runQuentar(dir.path(), {"sub/bird"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, banner() + framed(28, "SUB/BIRD.VOC", bogus()));
+  EXPECT_FALSE(dir.exists("BIRD.VOC"));  // nothing made in the current directory
+}
+
+TEST_F(RunTest, EscapeStopsAfterTheFirstFile) {
+  dir.write("A.VOC", "");
+  dir.write("B.VOC", "");
+  const auto run = runQuentar(dir.path(), {"*"}, "\x1b");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, banner() + framed(32, "A.VOC", bogus()));
+  // Escape typed after another key stops one file later.
+  dir.write("C.VOC", "");
+  EXPECT_EQ(runQuentar(dir.path(), {"*"}, "x\x1b").output,
+            banner() + framed(32, "A.VOC", bogus()) + framed(32, "B.VOC", bogus()));
+}
+
+TEST_F(RunTest, EndOfRedirectedInputEndsTheRunAtAPoll) {
+  dir.write("A.VOC", "");
+  dir.write("B.VOC", "");
+  EXPECT_EQ(runQuentar(dir.path(), {"*"}, "").output, banner());
+  EXPECT_EQ(runQuentar(dir.path(), {"*"}, "").status, 0);
+  EXPECT_EQ(runQuentar(dir.path(), {"*"}, std::nullopt).output, banner());
+  EXPECT_EQ(runQuentar(dir.path(), {"*"}, "k").output, banner() + framed(32, "A.VOC", bogus()));
+}
+
+TEST_F(RunTest, RejectedSpecsFailBeforeTheBanner) {
+  for (const char* spec : {"a+b", "x;y", "VERYLONGNAME"}) {
+    const auto run = runQuentar(dir.path(), {spec});
+    EXPECT_EQ(run.status, 255) << spec;
+    EXPECT_TRUE(isReport(run.output, "", "Bad file name")) << spec << run.output;
+  }
+  const auto run = runQuentar(dir.path(), {"b:"});
+  EXPECT_EQ(run.status, 255);
+  EXPECT_TRUE(isReport(run.output, "", "Device unavailable")) << run.output;
+}
+
+TEST_F(RunTest, TitleOf82CharactersIsAnIllegalFunctionCall) {
+  // fullPath of 70 characters: a 63-character prefix and A.VOC... made of
+  // directories of 8-character names.
+  std::string prefix;
+  while (prefix.size() < 63) prefix += "DIRNAME" + std::to_string(prefix.size() / 9) + "\\";
+  prefix.resize(63);
+  ASSERT_EQ(prefix.back(), '\\');
+  std::string hostPath = prefix;
+  for (char& c : hostPath) c = c == '\\' ? '/' : c;
+  dir.write(hostPath + "ABCDEFG.VOC", "");
+  const auto run = runQuentar(dir.path(), {prefix + "ABCDEFG.VOC"});
+  EXPECT_EQ(run.status, 255);
+  EXPECT_TRUE(isReport(run.output, banner() + "\r\n", "Illegal function call")) << run.output;
+}
+
+TEST_F(RunTest, LongLowerCaseHostDirectory) {
+  testing::TempDir longDir("a rather long directory name-XXXXXX");
+  longDir.write("bird.voc", "");
+  const auto run = runQuentar(longDir.path(), {"bird"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, banner() + framed(30, "BIRD.VOC", bogus()));
+}
+
+}  // namespace
+}  // namespace quentar

@@ -1,0 +1,172 @@
+#include "files/file_table.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+#include "failure_matchers.h"
+#include "run_program.h"
+#include "temp_dir.h"
+
+namespace quentar {
+namespace {
+
+class FileTableTest : public ::testing::Test {
+ protected:
+  testing::TempDir root;
+  DosFileSystem view{root.path().string(), root.path().string()};
+  FileTable files{view};
+};
+
+TEST_F(FileTableTest, OpeningAMissingNameCreatesAnEmptyFile) {
+  files.openBinaryFile("new.dat", 1);
+  EXPECT_EQ(files.nextPosition(1), 1);
+  EXPECT_TRUE(root.exists("NEW.DAT"));
+  EXPECT_EQ(root.read("NEW.DAT"), "");
+}
+
+TEST_F(FileTableTest, ReadsPastTheEndDeliverZeros) {
+  root.write("TEN", "0123456789");
+  files.openBinaryFile("TEN", 1);
+  std::array<char, 26> header{};
+  header.fill('x');
+  files.readBytes(1, header);
+  EXPECT_EQ(std::string(header.data(), 26), std::string("0123456789") + std::string(16, '\0'));
+  EXPECT_EQ(files.nextPosition(1), 11);
+  std::array<char, 3> more{'x', 'x', 'x'};
+  files.readBytes(1, more);
+  EXPECT_EQ(std::string(more.data(), 3), std::string(3, '\0'));
+  EXPECT_EQ(files.nextPosition(1), 11);
+  std::string empty;
+  files.readBytes(1, empty);
+  EXPECT_EQ(files.nextPosition(1), 11);
+
+  files.setPosition(1, 6);
+  std::string text(40, ' ');
+  files.readBytes(1, text);
+  EXPECT_EQ(text, std::string("56789") + std::string(35, '\0'));
+  files.setPosition(1, 1);
+  files.readBytes(1, more);
+  EXPECT_EQ(std::string(more.data(), 3), "012");
+  files.setPosition(1, 100000);
+  files.readBytes(1, more);
+  EXPECT_EQ(std::string(more.data(), 3), std::string(3, '\0'));
+  EXPECT_FAILURE(files.setPosition(1, 0), kBadRecordNumber);
+  EXPECT_FAILURE(files.setPosition(1, -5), kBadRecordNumber);
+  files.closeFile(1);
+  EXPECT_EQ(root.read("TEN"), "0123456789");  // opening and reading leave it as it was
+}
+
+TEST_F(FileTableTest, WritesLandAtThePosition) {
+  root.write("OUT", "abcdef");
+  files.openBinaryFile("OUT", 2);
+  files.setPosition(2, 3);
+  files.writeBytes(2, std::string_view("XY"));
+  EXPECT_EQ(files.nextPosition(2), 5);
+  EXPECT_EQ(root.read("OUT"), "abXYef");  // written at once, nothing shortened
+  files.setPosition(2, 9);
+  files.writeBytes(2, std::string_view("Z"));
+  EXPECT_EQ(root.read("OUT"), std::string("abXYef\0\0Z", 9));
+}
+
+TEST_F(FileTableTest, ReadAheadSeesWhatWasWritten) {
+  root.write("RW", std::string(100, 'a'));
+  files.openBinaryFile("RW", 1);
+  std::array<char, 2> two{};
+  files.readBytes(1, two);
+  files.writeBytes(1, std::string_view("bb"));
+  files.setPosition(1, 3);
+  files.readBytes(1, two);
+  EXPECT_EQ(std::string(two.data(), 2), "bb");
+}
+
+TEST_F(FileTableTest, NumbersAndNames) {
+  EXPECT_FAILURE(files.openBinaryFile("A", 0), kBadFileNameOrNumber);
+  EXPECT_FAILURE(files.openBinaryFile("A", 256), kBadFileNameOrNumber);
+  EXPECT_FAILURE(files.openBinaryFile("", 1), kBadFileNameOrNumber);
+  EXPECT_FAILURE(files.openBinaryFile("A;B", 1), kBadFileName);
+  EXPECT_FAILURE(files.openBinaryFile("B:A", 1), kDeviceUnavailable);
+  EXPECT_FAILURE(files.openBinaryFile("NODIR\\A", 1), kPathNotFound);
+  files.openBinaryFile("A", 1);
+  EXPECT_FAILURE(files.openBinaryFile("B", 1), kFileAlreadyOpen);
+  files.openBinaryFile("A", 255);  // the same file under two numbers
+  std::array<char, 1> one{};
+  EXPECT_FAILURE(files.readBytes(3, one), kBadFileNameOrNumber);
+  EXPECT_FAILURE(files.writeBytes(3, std::string_view("x")), kBadFileNameOrNumber);
+  EXPECT_FAILURE(files.setPosition(3, 1), kBadFileNameOrNumber);
+  EXPECT_FAILURE(files.nextPosition(3), kBadFileNameOrNumber);
+  files.closeFile(3);  // not open: nothing happens
+  files.closeAllFiles();
+  EXPECT_FAILURE(files.nextPosition(1), kBadFileNameOrNumber);
+}
+
+TEST_F(FileTableTest, AssignField) {
+  std::array<char, 6> record{};
+  record.fill('.');
+  assignField(record, 0, 2, "abc");
+  assignField(record, 2, 3, "z");
+  EXPECT_EQ(std::string(record.data(), 6), "abz  .");
+}
+
+// Access rights bind only a plain user: as root, the case runs in a child
+// process that has become the user "nobody". `body` returns what failed, or "".
+template <typename Body>
+void runAsPlainUser(const testing::TempDir& root, Body body) {
+  if (::geteuid() != 0) {
+    EXPECT_EQ(body(), "");
+    return;
+  }
+  ::chmod(root.path().c_str(), 0777);
+  const testing::ProgramRun run = testing::runInChild([&] {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(3);
+    const std::string problem = body();
+    if (!problem.empty()) std::printf("%s", problem.c_str());
+    std::fflush(stdout);
+    std::_Exit(problem.empty() ? 0 : 1);
+  });
+  if (run.status == 3) GTEST_SKIP() << "cannot become the user nobody";
+  EXPECT_EQ(run.status, 0) << run.output;
+}
+
+std::string failureOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const Failure& failure) {
+    return std::to_string(failure.number());
+  }
+  return "none";
+}
+
+TEST_F(FileTableTest, ReadOnlyFileOpensForReading) {
+  root.write("RO", "data");
+  ::chmod((root / "RO").c_str(), 0444);
+  runAsPlainUser(root, [&]() -> std::string {
+    files.openBinaryFile("RO", 1);
+    std::array<char, 4> four{};
+    files.readBytes(1, four);
+    if (std::string(four.data(), 4) != "data") return "read wrong bytes";
+    const std::string write = failureOf([&] { files.writeBytes(1, std::string_view("x")); });
+    return write == std::to_string(kDeviceIoError) ? "" : "write gave " + write;
+  });
+}
+
+TEST_F(FileTableTest, FileThatCanNeitherBeOpenedNorCreated) {
+  root.write("NONE", "data");
+  ::chmod((root / "NONE").c_str(), 0);
+  std::filesystem::create_directory(root.path() / "locked");
+  ::chmod((root / "locked").c_str(), 0555);
+  runAsPlainUser(root, [&]() -> std::string {
+    const std::string none = failureOf([&] { files.openBinaryFile("NONE", 1); });
+    const std::string locked = failureOf([&] { files.openBinaryFile("LOCKED\\NEW", 1); });
+    const std::string expected = std::to_string(kPathFileAccessError);
+    return none == expected && locked == expected ? "" : "gave " + none + " and " + locked;
+  });
+}
+
+}  // namespace
+}  // namespace quentar

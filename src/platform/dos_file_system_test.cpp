@@ -1,0 +1,84 @@
+#include "platform/dos_file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "driver/directory_search.h"
+#include "failure_matchers.h"
+#include "temp_dir.h"
+
+namespace quentar {
+namespace {
+
+class DosViewTest : public ::testing::Test {
+ protected:
+  testing::TempDir root;
+};
+
+TEST_F(DosViewTest, CurrentDirectoryInDosNames) {
+  std::filesystem::create_directories(root.path() / "My Sounds" / "lower");
+  const DosFileSystem view(root.path().string(), (root.path() / "My Sounds" / "lower").string());
+  EXPECT_EQ(view.expand("x"), "C:\\MYSOUN~1\\LOWER\\X");
+  EXPECT_EQ(view.hostName(view.expand("x")).path, (root.path() / "My Sounds" / "lower" / "X").string());
+}
+
+TEST_F(DosViewTest, CurrentDirectoryThatIsGone) {
+  std::filesystem::create_directories(root.path() / "gone");
+  const DosFileSystem view(root.path().string(), (root.path() / "gone").string());
+  std::filesystem::remove(root.path() / "gone");
+  EXPECT_FAILURE(view.expand("x"), kDeviceUnavailable);
+  EXPECT_FAILURE(DosFileSystem(root.path().string(), "").expand("x"), kDeviceUnavailable);
+}
+
+TEST_F(DosViewTest, OpeningResolvesDosNamesWhateverTheHostCase) {
+  root.write("Sub Dir/bird.voc", "x");
+  const DosFileSystem view(root.path().string(), root.path().string());
+  const HostName found = view.hostName(view.expand("subdir~1\\BIRD.voc"));
+  EXPECT_EQ(found.status, HostName::Status::existing);
+  EXPECT_EQ(found.path, root / "Sub Dir/bird.voc");
+  const HostName created = view.hostName(view.expand("SUBDIR~1\\new.sds"));
+  EXPECT_EQ(created.status, HostName::Status::missing);
+  EXPECT_EQ(created.path, root / "Sub Dir/NEW.SDS");
+  EXPECT_EQ(view.hostName(view.expand("NODIR\\X")).status, HostName::Status::directoryMissing);
+}
+
+TEST_F(DosViewTest, SearchListsOrdinaryVisibleFilesInDosNameOrder) {
+  root.write("b.voc", "");
+  root.write("A.VOC", "");
+  root.write("Long Name.voc", "");
+  root.write(".hidden.voc", "");
+  root.write("notes.txt", "");
+  std::filesystem::create_directory(root.path() / "DIR.VOC");
+  std::filesystem::create_symlink("b.voc", root.path() / "link.voc");
+  std::filesystem::create_symlink("missing", root.path() / "broken.voc");
+  ::mkfifo((root / "pipe.voc").c_str(), 0600);
+  const DosFileSystem view(root.path().string(), root.path().string());
+  DirectorySearch search(view);
+  std::vector<std::string> names;
+  for (Text name = search.findFirstMatch("*.VOC"); !name.empty(); name = search.findNextMatch()) {
+    names.push_back(name);
+    root.write("c.voc", "");  // created during the enumeration: not listed
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"A.VOC", "B.VOC", "LINK.VOC", "LONGNA~1.VOC"}));
+  EXPECT_FALSE(search.searchActive());
+  EXPECT_FAILURE(search.findNextMatch(), kIllegalFunctionCall);
+}
+
+TEST_F(DosViewTest, SearchOfMissingDirectoryOrEmptyPattern) {
+  root.write("sub/x.voc", "");
+  const DosFileSystem view(root.path().string(), root.path().string());
+  DirectorySearch search(view);
+  EXPECT_EQ(search.findFirstMatch("NODIR\\*.*"), "");
+  EXPECT_EQ(search.findFirstMatch("SUB\\"), "X.VOC");
+  EXPECT_EQ(search.findFirstMatch("SUB"), "");  // a directory is no ordinary file
+  EXPECT_EQ(search.findFirstMatch("SUB\\.."), "");
+  EXPECT_EQ(search.findFirstMatch("sub/X.VOC"), "X.VOC");
+}
+
+}  // namespace
+}  // namespace quentar

@@ -1,0 +1,73 @@
+#include "platform/name_expansion.h"
+
+#include <gtest/gtest.h>
+
+#include "failure_matchers.h"
+
+namespace quentar {
+namespace {
+
+std::string expandIn(std::string_view current, std::string_view name) {
+  return expandName(name, [&] { return std::string(current); });
+}
+
+TEST(NameExpansion, Expands) {
+  const struct {
+    const char* current;
+    const char* name;
+    const char* expanded;
+  } cases[] = {
+      {"WORK", "bird.voc", "C:\\WORK\\BIRD.VOC"},
+      {"", "BIRD", "C:\\BIRD"},
+      {"WORK", "c:x", "C:\\WORK\\X"},
+      {"WORK", "\\A\\B", "C:\\A\\B"},
+      {"WORK", "/a/b", "C:/A/B"},
+      {"WORK", "sub/a*.voc", "C:\\WORK\\SUB/A*.VOC"},
+      {"WORK", "", "C:\\WORK\\"},
+      {"", "", "C:\\"},
+      {"WORK", ".\\X", "C:\\WORK\\X"},
+      {"WORK\\SUB", "..\\X", "C:\\WORK\\X"},
+      {"WORK", "..", "C:\\"},
+      {"WORK", ".", "C:\\WORK\\"},
+      {"WORK", "SOUNDS\\", "C:\\WORK\\SOUNDS\\"},
+      {"", "VERYLONGNAME", "C:\\VERYLONG.NAM"},
+      {"", "FOO.VOCX", "C:\\FOO.VOC"},
+      {"", "A?B*.V?", "C:\\A?B*.V?"},
+      {"", "a b", "C:\\A B"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(expandIn(c.current, c.name), c.expanded) << c.name;
+}
+
+TEST(NameExpansion, Rejects) {
+  const struct {
+    const char* name;
+    int failure;
+  } cases[] = {
+      {"A;B", kBadFileName},      {"A+B", kBadFileName},     {"A,B", kBadFileName},
+      {"A\"B", kBadFileName},     {"A<B", kBadFileName},     {"A=B", kBadFileName},
+      {"A>B", kBadFileName},      {"A[B", kBadFileName},     {"A]B", kBadFileName},
+      {"A|B", kBadFileName},      {"A\tB", kBadFileName},    {"AB:C", kBadFileName},
+      {".VOC", kBadFileName},     {"...", kBadFileName},     {"A.B.C", kBadFileName},
+      {"VERYLONGNAME.VOC", kBadFileName}, {"\\..", kBadFileName}, {"..A", kBadFileName},
+      {"B:X", kDeviceUnavailable}, {"@:X", kDeviceUnavailable}, {"1:X", kDeviceUnavailable},
+  };
+  for (const auto& c : cases) EXPECT_FAILURE(expandIn("", c.name), c.failure);
+}
+
+TEST(NameExpansion, LengthLimit) {
+  // "C:\" and 126 characters make 129; one more is the 130th.
+  std::string name;
+  while (name.size() < 126) name += "ABCDEFGH\\";
+  name.resize(126);
+  EXPECT_EQ(expandIn("", name).size(), 129u);
+  EXPECT_FAILURE(expandIn("", name + "X"), kBadFileName);
+}
+
+TEST(NameExpansion, CurrentDirectoryThatCannotBeTold) {
+  auto unknown = []() -> std::string { raiseFailure(kDeviceUnavailable); };
+  EXPECT_FAILURE(expandName("X", unknown), kDeviceUnavailable);
+  EXPECT_EQ(expandName("\\X", unknown), "C:\\X");  // an absolute name needs no current directory
+}
+
+}  // namespace
+}  // namespace quentar
