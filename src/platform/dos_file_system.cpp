@@ -75,6 +75,16 @@ std::string DosFileSystem::expand(std::string_view name) const {
 }
 
 std::string DosFileSystem::currentDirectory() const {
+  struct stat info {};
+  if (hostCurrentDirectory_.empty() || ::stat(hostCurrentDirectory_.c_str(), &info) != 0 ||
+      !S_ISDIR(info.st_mode)) {
+    raiseFailure(kDeviceUnavailable);
+  }
+  if (!currentDosPath_) currentDosPath_ = tellCurrentDirectory();
+  return *currentDosPath_;
+}
+
+std::string DosFileSystem::tellCurrentDirectory() const {
   std::string_view rest = hostCurrentDirectory_;
   const std::string_view root = hostRoot_;
   if (rest.empty() || rest.substr(0, root.size()) != root) raiseFailure(kDeviceUnavailable);
@@ -102,6 +112,14 @@ std::optional<std::string> DosFileSystem::hostDirectory(std::string_view expande
   // Skip the drive and the root's separator.
   std::string_view rest = expandedDirectory.substr(std::min<std::size_t>(3, expandedDirectory.size()));
   std::string host = hostRoot_;
+  if (currentDosPath_ && !currentDosPath_->empty()) {
+    const std::string& current = *currentDosPath_;
+    if (rest.substr(0, current.size()) == current && rest.size() > current.size() &&
+        isSeparator(rest[current.size()])) {
+      host = hostCurrentDirectory_;
+      rest.remove_prefix(current.size() + 1);
+    }
+  }
   while (!rest.empty()) {
     std::size_t end = 0;
     while (end < rest.size() && !isSeparator(rest[end])) ++end;

@@ -44,10 +44,15 @@ class DosFileSystem {
 
  private:
   std::string currentDirectory() const;
+  std::string tellCurrentDirectory() const;
   std::optional<std::string> hostDirectory(std::string_view expandedDirectory) const;
 
   std::string hostRoot_;
   std::string hostCurrentDirectory_;
+  // The current directory's DOS path, told once: later names below it are
+  // found from the host's current directory, like a handle, so that entries
+  // coming and going beside it never move it to another alias.
+  mutable std::optional<std::string> currentDosPath_;
 };
 
 // The expanded name up to and including its last separator, and the rest.

@@ -27,6 +27,15 @@ TEST_F(DosViewTest, CurrentDirectoryInDosNames) {
   EXPECT_EQ(view.hostName(view.expand("x")).path, (root.path() / "My Sounds" / "lower" / "X").string());
 }
 
+TEST_F(DosViewTest, CurrentDirectoryKeepsItsNameWhenNeighboursArrive) {
+  std::filesystem::create_directories(root.path() / "sounds of 1993");
+  root.write("sounds of 1993/a.voc", "");
+  const DosFileSystem view(root.path().string(), (root.path() / "sounds of 1993").string());
+  EXPECT_EQ(view.expand("a.voc"), "C:\\SOUNDS~1\\A.VOC");
+  std::filesystem::create_directories(root.path() / "sounds of 1980");  // would take ~1 now
+  EXPECT_EQ(view.hostName(view.expand("a.voc")).path, root / "sounds of 1993/a.voc");
+}
+
 TEST_F(DosViewTest, CurrentDirectoryThatIsGone) {
   std::filesystem::create_directories(root.path() / "gone");
   const DosFileSystem view(root.path().string(), (root.path() / "gone").string());
