@@ -1,0 +1,190 @@
+#include "sds/convert_voice_block.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "console/redirected_output.h"
+#include "expected_output.h"
+#include "failure_matchers.h"
+#include "run_program.h"
+#include "temp_dir.h"
+#include "voc_builder.h"
+
+namespace quentar {
+namespace {
+
+using testing::VocBuilder;
+
+// The header and stream that a block must give, from the closed forms of the
+// encodings, computed independently of the converter.
+std::string expectedHeader(std::uint32_t length, int rate) {
+  auto groups = [](std::uint32_t x) {
+    return std::string{static_cast<char>(x & 0x7F), static_cast<char>((x >> 7) & 0x7F),
+                       static_cast<char>((x >> 14) & 0x7F)};
+  };
+  const auto period = static_cast<std::uint32_t>(std::nearbyint(static_cast<float>(1e9 / rate)));
+  return std::string("\xF0\x7E\x00\x01\x00\x00\x10", 7) + groups(period) + groups(length) +
+         std::string(3, '\0') + groups(length) + std::string("\x00\xF7", 2);
+}
+
+std::string expectedStream(const std::string& samplesAndAfter, std::uint32_t length, int rate) {
+  std::string out = expectedHeader(length, rate);
+  const std::uint32_t packets = (length + 39) / 40;
+  for (std::uint32_t k = 0; k < packets; ++k) {
+    const auto number = static_cast<unsigned char>(k % 128);
+    std::string packet = std::string("\xF0\x7E\x00\x02", 4) + static_cast<char>(number);
+    unsigned char checksum = 0x7E ^ 0x02 ^ number;
+    for (std::uint32_t i = 0; i < 40; ++i) {
+      const std::size_t at = k * 40 + i;
+      const auto s = static_cast<unsigned char>(at < samplesAndAfter.size() ? samplesAndAfter[at] : 0);
+      const unsigned char three[3] = {static_cast<unsigned char>(s >> 1), static_cast<unsigned char>((s & 1) << 6), 0};
+      for (unsigned char b : three) {
+        packet += static_cast<char>(b);
+        checksum ^= b;
+      }
+    }
+    packet += static_cast<char>(checksum);
+    packet += '\xF7';
+    out += packet;
+  }
+  return out;
+}
+
+std::string someSamples(std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += static_cast<char>((i * 37 + 11) & 0xFF);
+  return out;
+}
+
+TEST(PacketCount, FromTheBlockLength) {
+  const std::pair<float, int> cases[] = {{0, 0},   {1, 1},    {40, 1},       {41, 2},
+                                         {80, 2}, {1002, 26}, {1310680, 32767}};
+  for (const auto& [length, count] : cases) {
+    float quotient = 0;
+    EXPECT_EQ(packetCount(length, quotient), count) << length;
+    EXPECT_EQ(quotient, static_cast<float>(count));
+  }
+  float quotient = 0;
+  EXPECT_FAILURE(packetCount(1310681, quotient), kOverflow);
+}
+
+TEST(Progress, Sequences) {
+  auto sequence = [](int count) {
+    std::vector<float> out;
+    for (int k = 1; k <= count; ++k) out.push_back(progressPercent(k, static_cast<float>(count)));
+    return out;
+  };
+  EXPECT_EQ(sequence(1), std::vector<float>{100});
+  EXPECT_EQ(sequence(3), (std::vector<float>{33, 66, 100}));
+  const std::vector<float> many = sequence(200);
+  EXPECT_EQ(many.front(), 0);
+  EXPECT_EQ(many[1], 1);
+  EXPECT_EQ(many.back(), 100);
+  // In single precision 53 / 100 times 100 falls just below 53.
+  EXPECT_EQ(progressPercent(53, 100), 52);
+}
+
+class ConversionTest : public ::testing::Test {
+ protected:
+  // Runs the program on the voice files already in `dir`, one key each.
+  testing::ProgramRun run(const std::string& spec) { return testing::runQuentar(dir.path(), {spec}); }
+
+  testing::TempDir dir;
+};
+
+TEST_F(ConversionTest, WholeStreamWithTheNextBlocksBytesAndTheZerosAtTheEnd) {
+  const std::string samples = someSamples(1000);
+  dir.write("BIRD.VOC", VocBuilder().header().voice(166, 0, samples).marker(0x0203).bytes());
+  const auto result = run("bird");
+  ASSERT_EQ(result.status, 0) << result.output;
+  // L = 1,002: 26 packets; the last takes the marker block (04 02 00 00 03 02),
+  // then zeros past the end of the file.
+  const std::string after = std::string("\x04\x02\x00\x00\x03\x02", 6);
+  const std::string stream = dir.read("BIRD.SDS");
+  EXPECT_EQ(stream.size(), 21u + 127u * 26u);
+  EXPECT_EQ(stream, expectedStream(samples + after, 1002, 11111));
+
+  std::string progress;
+  for (int k = 1; k <= 26; ++k) {
+    progress += " " + std::to_string(static_cast<int>(std::floor(static_cast<float>(k) / 26.0f * 100.0f))) + " %";
+  }
+  const std::string row = " 1  Voice Data              1,002   0.0 11,111   Raw 8-bit \r\n";
+  // On a redirected output the progress texts follow one another and start
+  // new lines where they no longer fit.
+  const std::string head = "    ---> Converting...";
+  std::string wrapped = head;
+  std::size_t column = 1 + head.size();
+  std::size_t start = 0;
+  while (start < progress.size()) {
+    const std::size_t end = progress.find('%', start) + 1;
+    const std::string number = progress.substr(start, end - 1 - start);
+    if (column + number.size() - 1 > 80) {
+      wrapped += "\r\n";
+      column = 1;
+    }
+    wrapped += number + "%";
+    column += number.size() + 1;
+    start = end;
+  }
+  EXPECT_NE(result.output.find(row + wrapped + "Done.\r\n"), std::string::npos) << result.output;
+}
+
+TEST_F(ConversionTest, EmptyBlockGivesTheHeaderAloneAndDoneAtOnce) {
+  dir.write("E.VOC", VocBuilder().header().blockWithLength(1, 0, "\xD3\x00").terminator().bytes());
+  const auto result = run("e");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(dir.read("E.SDS"), expectedHeader(0, 22222));
+  EXPECT_NE(result.output.find("    ---> Converting...Done.\r\n"), std::string::npos) << result.output;
+}
+
+TEST_F(ConversionTest, TooManyPacketsOverflowWithTheHeaderWritten) {
+  dir.write("BIG.VOC", VocBuilder().header().blockWithLength(1, 1310681, std::string("\x83\x00", 2)).bytes());
+  const auto result = run("big");
+  EXPECT_EQ(result.status, 255);
+  EXPECT_NE(result.output.find("    ---> Converting...\r\nOverflow in module QUENTAR  at address "),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(dir.read("BIG.SDS"), expectedHeader(1310681, 8000));
+}
+
+TEST_F(ConversionTest, LengthBeyond21BitsFailsBeforeAnythingIsWritten) {
+  dir.write("HUGE.VOC", VocBuilder().header().blockWithLength(1, 4194304, std::string("\x83\x00", 2)).bytes());
+  dir.write("HUGE.SDS", "an older, longer stream that must not survive");
+  const auto result = run("huge");
+  EXPECT_EQ(result.status, 255);
+  EXPECT_NE(result.output.find("Illegal function call in module QUENTAR"), std::string::npos) << result.output;
+  EXPECT_TRUE(dir.exists("HUGE.SDS"));
+  EXPECT_EQ(dir.read("HUGE.SDS"), "");
+}
+
+TEST_F(ConversionTest, ExistingLongerOutputIsReplacedWhole) {
+  dir.write("A.VOC", VocBuilder().header().voice(131, 0, "abc").terminator().bytes());
+  dir.write("A.SDS", std::string(5000, 'x'));
+  ASSERT_EQ(run("a").status, 0);
+  EXPECT_EQ(dir.read("A.SDS"), expectedStream(std::string("abc\0", 4), 5, 8000));
+}
+
+TEST_F(ConversionTest, VoiceFileNamedSdsIsNeverWrittenOver) {
+  const std::string voice = VocBuilder().header().voice(131, 0, "abc").terminator().bytes();
+  dir.write("X.SDS", voice);
+  const auto result = run("x.sds");
+  EXPECT_EQ(result.status, 255);
+  EXPECT_NE(result.output.find("File already open in module QUENTAR"), std::string::npos) << result.output;
+  EXPECT_EQ(dir.read("X.SDS"), voice);
+}
+
+TEST_F(ConversionTest, CarriedOverValuesAcrossTwoFilesOfOneRun) {
+  dir.write("A.VOC", VocBuilder().header().voice(131, 0, std::string(8000, '\x80')).terminator().bytes());
+  dir.write("B.VOC", VocBuilder().header().continuation(std::string(4000, '\x80')).terminator().bytes());
+  const auto result = run("*");
+  ASSERT_EQ(result.status, 0);
+  EXPECT_NE(result.output.find(" 1  Voice Continuation      4,000   1.0  8,000   Raw 8-bit \r\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(dir.read("A.SDS").size(), 21u + 127u * 201u);
+  EXPECT_FALSE(dir.exists("B.SDS"));
+}
+
+}  // namespace
+}  // namespace quentar

@@ -1,0 +1,107 @@
+#include "sds/sds_format.h"
+
+#include <gtest/gtest.h>
+
+#include "failure_matchers.h"
+
+namespace quentar {
+namespace {
+
+std::string hex(std::span<const char> bytes) {
+  std::string out;
+  char buffer[4];
+  for (char c : bytes) {
+    std::snprintf(buffer, sizeof buffer, "%02X ", static_cast<unsigned char>(c));
+    out += buffer;
+  }
+  if (!out.empty()) out.pop_back();
+  return out;
+}
+
+std::string hex(const Bytes3& b) {
+  const char bytes[3] = {static_cast<char>(b[0]), static_cast<char>(b[1]), static_cast<char>(b[2])};
+  return hex(std::span<const char>(bytes, 3));
+}
+
+TEST(SdsFileName, ReplacesOnlyTheFilesOwnExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\SOUNDS\\BIRD.VOC", "C:\\SOUNDS\\BIRD.SDS"},
+      {"BIRD.VOC", "BIRD.SDS"},
+      {"C:\\SOUNDS\\BIRD", "C:\\SOUNDS\\BIRD.SDS"},
+      {"C:\\MY.DIR\\BIRD", "C:\\MY.DIR\\BIRD.SDS"},
+      {"..\\BIRD", "..\\BIRD.SDS"},
+      {"SUB.D/BIRD", "SUB.D/BIRD.SDS"},
+      {"C:BIRD", "C:BIRD.SDS"},
+      {"BIRD.SDS", "BIRD.SDS"},
+  };
+  for (const auto& [full, sds] : cases) EXPECT_EQ(sdsFileName(full), sds) << full;
+}
+
+TEST(SdsHeader, WholeHeaderForTimeConstantA6) {
+  EXPECT_EQ(hex(makeDumpHeader(1002, 11111).bytes),
+            "F0 7E 00 01 00 00 10 11 3F 05 6A 07 00 00 00 00 6A 07 00 00 F7");
+}
+
+TEST(SdsHeader, SamplePeriods) {
+  const struct {
+    int rate;
+    float period;
+    const char* bytes;
+  } cases[] = {
+      {11111, 90000.8984375f, "11 3F 05"},  {8000, 125000.0f, "48 50 07"},
+      {1000000, 1000.0f, "68 07 00"},       {3906, 256016.390625f, "10 50 0F"},
+      {45455, 21999.779296875f, "70 2B 01"}, {4444, 225022.5f, "7E 5D 0D"},
+      {6667, 149992.5f, "68 13 09"},
+  };
+  for (const auto& c : cases) {
+    const float period = samplePeriod(static_cast<float>(c.rate));
+    EXPECT_EQ(period, c.period) << c.rate;
+    EXPECT_EQ(hex(encode21(period)), c.bytes) << c.rate;
+  }
+}
+
+TEST(Encode21, Lengths) {
+  const std::pair<float, const char*> cases[] = {
+      {0, "00 00 00"},      {127, "7F 00 00"},     {128, "00 01 00"},
+      {16383, "7F 7F 00"},  {16384, "00 00 01"},   {2097151, "7F 7F 7F"},
+      {4194303, "7F 7F FF"},
+  };
+  for (const auto& [x, bytes] : cases) EXPECT_EQ(hex(encode21(x)), bytes) << x;
+  EXPECT_FAILURE(encode21(4194304), kIllegalFunctionCall);
+  EXPECT_FAILURE(makeDumpHeader(16777215, 8000), kIllegalFunctionCall);
+}
+
+TEST(Encode16, SampleBytes) {
+  const std::pair<int, const char*> cases[] = {
+      {0x00, "00 00 00"}, {0x01, "00 40 00"}, {0x7F, "3F 40 00"}, {0x80, "40 00 00"},
+      {0x81, "40 40 00"}, {0xFE, "7F 00 00"}, {0xFF, "7F 40 00"},
+  };
+  for (const auto& [s, bytes] : cases) EXPECT_EQ(hex(encodeSample16(static_cast<std::uint8_t>(s))), bytes) << s;
+}
+
+TEST(DataPacket, LayoutAndChecksums) {
+  const struct {
+    std::string samples;
+    int packetNumber;
+    int checksum;
+  } cases[] = {
+      {std::string(40, '\x80'), 0, 0x7C},
+      {std::string(40, '\xFF'), 5, 0x79},
+      {std::string(1, '\x01') + std::string(39, '\0'), 0, 0x3C},
+      {std::string(40, '\0'), 127, 0x03},
+  };
+  for (const auto& c : cases) {
+    SdsDataPacket packet;
+    buildDataPacket(packet, static_cast<std::uint8_t>(c.packetNumber),
+                    std::span<const char, 40>(c.samples.data(), 40));
+    const auto& b = packet.bytes;
+    EXPECT_EQ(hex(std::span<const char>(b.data(), 5)),
+              "F0 7E 00 02 " + hex(std::span<const char>(b.data() + 4, 1)));
+    EXPECT_EQ(static_cast<unsigned char>(b[4]), c.packetNumber);
+    EXPECT_EQ(static_cast<unsigned char>(b[125]), c.checksum) << c.packetNumber;
+    EXPECT_EQ(static_cast<unsigned char>(b[126]), 0xF7);
+  }
+}
+
+}  // namespace
+}  // namespace quentar
