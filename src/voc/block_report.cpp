@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/number_text.h"
+#include "failure/failure.h"
 #include "sds/convert_voice_block.h"
 
 namespace quentar {
@@ -25,6 +26,7 @@ std::int32_t sampleRateOf(std::uint8_t timeConstant) {
 }
 
 std::int32_t tenthsOf(std::int32_t count, std::int32_t rate) {
+  if (rate == 0) raiseFailure(kDivisionByZero);
   const std::int64_t scaled = std::int64_t{10} * count;
   std::int64_t quotient = scaled / rate;
   if (scaled % rate != 0 && scaled < 0) --quotient;
