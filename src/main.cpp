@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <memory>
+#include <new>
 #include <string_view>
 #include <vector>
 
 #include "console/console.h"
 #include "console/redirected_output.h"
+#include "console/screen_output.h"
 #include "driver/command_text.h"
 #include "driver/directory_search.h"
 #include "driver/report_failure.h"
@@ -20,21 +22,43 @@
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "platform/terminal_keys.h"
+#include "platform/terminal_session.h"
 #include "voc/block_report.h"
 
 int main(int argc, char** argv) {
   using namespace quentar;
   ignoreRunSignals();
 
+  // The console: the screen when standard output is a terminal, otherwise
+  // bytes on standard output.
   FdSink standardOutput(STDOUT_FILENO);
-  RedirectedOutput output(standardOutput);
+  std::unique_ptr<TerminalSession> terminal;
+  std::unique_ptr<ScreenOutput> screen;
+  std::unique_ptr<ConsoleOutput> output;
+  std::string typedAhead;
+  if (isTerminal(STDOUT_FILENO)) {
+    terminal = std::make_unique<TerminalSession>(STDIN_FILENO, STDOUT_FILENO);
+    const TerminalStart& start = terminal->start();
+    typedAhead = start.typedAhead;
+    screen = std::make_unique<ScreenOutput>(standardOutput, start.width, start.height, start.row,
+                                            start.column);
+    screen->attach(terminal.get());
+    screen->start();
+  } else {
+    output = std::make_unique<RedirectedOutput>(standardOutput);
+  }
   std::unique_ptr<KeySource> keys;
   if (isTerminal(STDIN_FILENO)) {
-    keys = std::make_unique<TerminalKeys>(STDIN_FILENO);
+    keys = std::make_unique<TerminalKeys>(STDIN_FILENO, typedAhead);
   } else {
     keys = std::make_unique<RedirectedKeys>(STDIN_FILENO);
   }
-  Console console(output, *keys);
+  Console console(screen ? *screen : *output, *keys);
+  const auto restoreTerminal = [&] {
+    if (screen) screen->finish();
+    if (terminal) terminal->restore();
+  };
+
   const DosFileSystem fileSystem = DosFileSystem::forThisProcess();
   FileTable files(fileSystem);
   DirectorySearch search(fileSystem);
@@ -45,9 +69,12 @@ int main(int argc, char** argv) {
   try {
     runProgram(commandText(arguments), run);
   } catch (const Failure& failure) {
-    reportFailure(failure, console, files);
+    reportFailure(failure, console, files, restoreTerminal);
+  } catch (const std::bad_alloc&) {
+    reportFailure(Failure(kOutOfMemory, {}), console, files, restoreTerminal);
   }
   files.closeAllFiles();
   console.flush();
+  restoreTerminal();
   return 0;
 }

@@ -38,6 +38,8 @@ class Console {
   // One key, never waiting; nullopt when redirected input is used up.
   std::optional<Text> pollKey();
   void flush() { output_.flush(); }
+  void update() { output_.update(); }
+  void clearAhead(int cells) { output_.clearAhead(cells); }
 
  private:
   void printPlain(const PrintItem& item);

@@ -25,6 +25,11 @@ class ConsoleOutput {
 
   // Hands everything buffered to the system.
   virtual void flush() = 0;
+  // Makes what was printed visible now; a redirected output may keep it buffered.
+  virtual void update() {}
+  // Blanks the next `cells` cells without moving the cursor; an output
+  // without cells ignores it.
+  virtual void clearAhead(int /*cells*/) {}
 };
 
 }  // namespace quentar

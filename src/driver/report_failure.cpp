@@ -12,7 +12,8 @@
 
 namespace quentar {
 
-void reportFailure(const Failure& failure, Console& console, FileTable& files) {
+void reportFailure(const Failure& failure, Console& console, FileTable& files,
+                   const std::function<void()>& restoreTerminal) {
   // What was printed before the failure comes first.
   console.flush();
   FdSink standardOutput(STDOUT_FILENO);
@@ -24,6 +25,7 @@ void reportFailure(const Failure& failure, Console& console, FileTable& files) {
     waitForKeyPress(STDIN_FILENO);
     standardOutput.write("\r\n");
   }
+  if (restoreTerminal) restoreTerminal();
   std::exit(kFailureExitStatus);
 }
 

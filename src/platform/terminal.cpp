@@ -1,5 +1,6 @@
 #include "platform/terminal.h"
 
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,8 +21,12 @@ void waitForKeyPress(int fd) {
     ::tcsetattr(fd, TCSANOW, &raw);
   }
   ::tcflush(fd, TCIFLUSH);
-  char key;
-  while (::read(fd, &key, 1) < 0 && errno == EINTR) {
+  char key[16];
+  while (::read(fd, key, 1) < 0 && errno == EINTR) {
+  }
+  // The rest of a key's escape sequence goes with it.
+  pollfd rest{fd, POLLIN, 0};
+  while (::poll(&rest, 1, 50) == 1 && ::read(fd, key, sizeof key) > 0) {
   }
   ::tcflush(fd, TCIFLUSH);
   if (haveModes) ::tcsetattr(fd, TCSANOW, &saved);

@@ -1,5 +1,10 @@
 #pragma once
-// Keys from a terminal on standard input; the poll never waits.
+// Keys from a terminal in non-canonical mode. The poll never waits; it takes
+// one key per call in the order typed: a character, 1Bh for Escape alone, or
+// 00h and a scan code for the escape sequences of function, cursor and
+// editing keys.
+
+#include <string>
 
 #include "platform/key_source.h"
 
@@ -7,11 +12,19 @@ namespace quentar {
 
 class TerminalKeys : public KeySource {
  public:
-  explicit TerminalKeys(int fd) : fd_(fd) {}
+  // `typedAhead` holds bytes already read from the terminal.
+  TerminalKeys(int fd, std::string typedAhead = {}) : fd_(fd), queue_(std::move(typedAhead)) {}
   std::optional<std::string> poll() override;
 
  private:
+  void readWaiting();
+
   int fd_;
+  std::string queue_;
 };
+
+// Takes the first key off `bytes`; empty when `bytes` starts with a sequence
+// that names no key (it is dropped).
+std::string takeKey(std::string& bytes);
 
 }  // namespace quentar

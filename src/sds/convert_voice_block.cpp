@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "console/number_text.h"
 #include "console/numbers.h"
 #include "failure/failure.h"
 #include "sds/sds_format.h"
@@ -38,6 +39,7 @@ void writeDataPackets(Console& console, FileTable& files, int inputFile, int out
   const std::int16_t count = packetCount(length, quotient);
   std::array<char, kSamplesPerPacket> samples{};
   SdsDataPacket packet;
+  std::size_t progressLength = 0;
   for (int k = 1; k <= count; ++k) {
     files.readBytes(inputFile, samples);
     buildDataPacket(packet, static_cast<std::uint8_t>((k - 1) % 128), samples);
@@ -45,12 +47,20 @@ void writeDataPackets(Console& console, FileTable& files, int inputFile, int out
 
     const int row = console.cursorRow();
     const int column = console.cursorColumn();
-    console.printSingle(progressPercent(k, quotient), kContinueLine);
+    const float percent = progressPercent(k, quotient);
+    console.printSingle(percent, kContinueLine);
     console.printText("%", kContinueLine);
     console.locateCursor(row, column);
+    console.update();
+    progressLength = numberText(percent).size() + 2;
   }
   files.closeFile(outputFile);
-  console.printText("Done.", kEndLine);
+  // "Done." stands over the last progress text; on the screen the rest of
+  // that text is cleared.
+  const Text done = "Done.";
+  console.printText(done, kContinueLine);
+  if (progressLength > done.size()) console.clearAhead(static_cast<int>(progressLength - done.size()));
+  console.printText("", kEndLine);
   blockConverted = true;
 }
 

@@ -1,0 +1,223 @@
+#include "console/screen_output.h"
+
+#include <algorithm>
+
+#include "console/cp437.h"
+
+namespace quentar {
+namespace {
+
+std::string cursorPosition(int row, int column) {
+  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+}  // namespace
+
+ScreenOutput::ScreenOutput(ByteSink& terminal, int width, int height, int row, int column)
+    : terminal_(terminal),
+      width_(std::max(width, 1)),
+      height_(std::max(height, 2)),
+      row_(std::clamp(row, 1, height_)),
+      column_(std::clamp(column, 1, width_)),
+      startedOnBottomRow_(row_ == height_),
+      model_(static_cast<std::size_t>(width_ * height_), kUnknown),
+      shown_(model_) {}
+
+ScreenOutput::~ScreenOutput() { finish(); }
+
+void ScreenOutput::start() {
+  started_ = true;
+  // Setting the margins homes the terminal's cursor.
+  pending_ += "\x1b[1;" + std::to_string(height_ - 1) + "r";
+  terminalRow_ = terminalColumn_ = 0;
+  drawn_ = true;
+  flush();
+}
+
+void ScreenOutput::finish() {
+  if (!started_) return;
+  started_ = false;
+  pending_ += "\x1b[r";
+  terminalRow_ = terminalColumn_ = 0;
+  drawn_ = true;
+  flush();
+}
+
+int ScreenOutput::cursorRow() const {
+  if (column_ <= width_) return row_;
+  return row_ < height_ - 1 ? row_ + 1 : row_;
+}
+
+int ScreenOutput::cursorColumn() const { return column_ <= width_ ? column_ : 1; }
+
+void ScreenOutput::moveCursor(int row, int column) {
+  row_ = row;
+  column_ = column;
+  startedOnBottomRow_ = false;
+}
+
+void ScreenOutput::leaveBottomRow() {
+  if (!startedOnBottomRow_) return;
+  startedOnBottomRow_ = false;
+  if (row_ == height_) {
+    scroll();
+    row_ = height_ - 1;
+  }
+}
+
+void ScreenOutput::write(std::string_view bytes) {
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    leaveBottomRow();
+    switch (byte) {
+      case 0x07:
+        pending_ += '\a';
+        drawn_ = true;
+        break;
+      case 0x09:
+        do {
+          putCharacter(' ');
+        } while (column_ <= width_ && (column_ - 1) % 8 != 0);
+        break;
+      case 0x0A:
+      case 0x0D:
+        lineEnd();
+        break;
+      case 0x0B:
+        row_ = column_ = 1;
+        break;
+      case 0x0C:
+        clearArea();
+        row_ = column_ = 1;
+        break;
+      case 0x1C:  // right, on to the next row, within the scrolling area
+        if (column_ < width_) {
+          ++column_;
+        } else if (row_ < height_ - 1) {
+          ++row_;
+          column_ = 1;
+        }
+        break;
+      case 0x1D:  // left, back to the row before
+        if (column_ > width_) column_ = width_;
+        if (column_ > 1) {
+          --column_;
+        } else if (row_ > 1) {
+          --row_;
+          column_ = width_;
+        }
+        break;
+      case 0x1E:
+        if (row_ > 1) --row_;
+        break;
+      case 0x1F:
+        if (row_ < height_ - 1) ++row_;
+        break;
+      default:
+        putCharacter(byte);
+    }
+  }
+}
+
+void ScreenOutput::lineEnd() {
+  leaveBottomRow();
+  nextRow();
+  column_ = 1;
+}
+
+void ScreenOutput::putCharacter(unsigned char byte) {
+  if (column_ > width_) {
+    nextRow();
+    column_ = 1;
+  }
+  model_[index(row_, column_)] = byte;
+  draw(row_, column_);
+  ++column_;
+}
+
+void ScreenOutput::clearAhead(int cells) {
+  for (int c = column_; c < column_ + cells && c <= width_; ++c) {
+    model_[index(row_, c)] = ' ';
+    draw(row_, c);
+  }
+}
+
+void ScreenOutput::nextRow() {
+  if (row_ >= height_ - 1) {
+    scroll();
+    row_ = height_ - 1;
+  } else {
+    ++row_;
+  }
+}
+
+void ScreenOutput::scroll() {
+  const int last = height_ - 1;
+  // Index at the bottom margin scrolls the area by one row on the terminal.
+  moveTerminalCursor(last, std::clamp(terminalColumn_, 1, width_));
+  pending_ += "\x1b" "D";
+  drawn_ = true;
+  for (std::vector<int>* cells : {&model_, &shown_}) {
+    std::copy(cells->begin() + width_, cells->begin() + static_cast<std::ptrdiff_t>(index(last, 1)),
+              cells->begin());
+    std::fill_n(cells->begin() + static_cast<std::ptrdiff_t>(index(last, 1)), width_, ' ');
+  }
+}
+
+void ScreenOutput::clearArea() {
+  for (int row = 1; row < height_; ++row) {
+    moveTerminalCursor(row, 1);
+    pending_ += "\x1b[2K";
+    std::fill_n(model_.begin() + static_cast<std::ptrdiff_t>(index(row, 1)), width_, ' ');
+    std::fill_n(shown_.begin() + static_cast<std::ptrdiff_t>(index(row, 1)), width_, ' ');
+  }
+  drawn_ = true;
+}
+
+void ScreenOutput::draw(int row, int column) {
+  const std::size_t at = index(row, column);
+  if (shown_[at] == model_[at]) return;
+  moveTerminalCursor(row, column);
+  pending_ += glyphOf(static_cast<unsigned char>(model_[at]));
+  shown_[at] = model_[at];
+  drawn_ = true;
+  // After the last column the terminal's own idea of the cursor varies.
+  if (column == width_) {
+    terminalRow_ = terminalColumn_ = 0;
+  } else {
+    ++terminalColumn_;
+  }
+}
+
+void ScreenOutput::moveTerminalCursor(int row, int column) {
+  if (row == terminalRow_ && column == terminalColumn_) return;
+  pending_ += cursorPosition(row, column);
+  terminalRow_ = row;
+  terminalColumn_ = column;
+}
+
+void ScreenOutput::showCursor() { moveTerminalCursor(row_, std::min(column_, width_)); }
+
+void ScreenOutput::redraw() {
+  pending_ += "\x1b[1;" + std::to_string(height_ - 1) + "r\x1b[H\x1b[2J";
+  terminalRow_ = terminalColumn_ = 0;
+  std::fill(shown_.begin(), shown_.end(), ' ');
+  for (int row = 1; row <= height_; ++row) {
+    for (int column = 1; column <= width_; ++column) {
+      if (model_[index(row, column)] != kUnknown) draw(row, column);
+    }
+  }
+  drawn_ = true;
+}
+
+void ScreenOutput::flush() {
+  if (session_ && session_->takeResumed()) redraw();
+  if (!drawn_) return;
+  showCursor();
+  terminal_.write(pending_);
+  pending_.clear();
+  drawn_ = false;
+  if (session_) session_->noteCursor(terminalRow_, terminalColumn_);
+}
+
+}  // namespace quentar

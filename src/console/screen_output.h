@@ -1,0 +1,80 @@
+#pragma once
+// Output on the screen: a model of W x R cells with its own cursor, drawn on
+// the terminal as it changes. Rows 1 to R - 1 scroll; row R never does. A
+// cell that already shows what is written costs nothing; control bytes move
+// the model's cursor and never reach the terminal as control sequences.
+
+#include <string>
+#include <vector>
+
+#include "console/console_output.h"
+#include "platform/byte_sink.h"
+#include "platform/terminal_session.h"
+
+namespace quentar {
+
+class ScreenOutput : public ConsoleOutput {
+ public:
+  // `row` and `column` are where the terminal's cursor stood at the start.
+  ScreenOutput(ByteSink& terminal, int width, int height, int row, int column);
+  ~ScreenOutput() override;
+
+  void write(std::string_view bytes) override;
+  void lineEnd() override;
+  int column() const override { return column_; }
+  int width() const override { return width_; }
+  int height() const override { return height_; }
+  int cursorRow() const override;
+  int cursorColumn() const override;
+  void moveCursor(int row, int column) override;
+  void flush() override;
+  void update() override { flush(); }
+  void clearAhead(int cells) override;
+
+  // Sets the scrolling area on the terminal; undone by `finish`.
+  void start();
+  // Leaves the terminal with the whole screen scrolling and its cursor where
+  // the model's stands.
+  void finish();
+  // The terminal lost what it showed (the run was suspended): draw it all again.
+  void redraw();
+
+  // The session is told where the terminal's cursor stands after every
+  // flush, and asked whether the run was suspended since.
+  void attach(TerminalSession* session) { session_ = session; }
+
+  // The model's cell, for tests: its byte, or -1 when nothing was written there.
+  int cell(int row, int column) const { return model_[index(row, column)]; }
+
+ private:
+  static constexpr int kUnknown = -1;
+
+  std::size_t index(int row, int column) const {
+    return static_cast<std::size_t>((row - 1) * width_ + (column - 1));
+  }
+  void leaveBottomRow();
+  void putCharacter(unsigned char byte);
+  void nextRow();
+  void scroll();
+  void clearArea();
+  void draw(int row, int column);
+  void moveTerminalCursor(int row, int column);
+  void showCursor();
+
+  ByteSink& terminal_;
+  int width_;
+  int height_;
+  int row_;
+  int column_;          // width_ + 1 while the cursor stands past the edge
+  bool startedOnBottomRow_;
+  std::vector<int> model_;  // what each cell should show
+  std::vector<int> shown_;  // what the terminal shows there
+  int terminalRow_ = 0;     // 0: not known
+  int terminalColumn_ = 0;
+  std::string pending_;     // bytes for the terminal, not yet written
+  bool drawn_ = false;      // something was drawn since the last flush
+  bool started_ = false;
+  TerminalSession* session_ = nullptr;
+};
+
+}  // namespace quentar

@@ -1,0 +1,45 @@
+#pragma once
+// The terminal on standard output for the time of a run: its size, the
+// cursor where the run starts, the keyboard in non-canonical no-echo mode,
+// and everything put back on every way a run can end, signals included.
+
+#include <optional>
+#include <string>
+
+namespace quentar {
+
+struct TerminalStart {
+  int width = 80;
+  int height = 25;
+  int row = 25;
+  int column = 1;
+  std::string typedAhead;  // keys read while waiting for the cursor report
+};
+
+class TerminalSession {
+ public:
+  // Takes over the terminal on `outputFd`; `inputFd` is the keyboard when it
+  // is a terminal too.
+  TerminalSession(int inputFd, int outputFd);
+  ~TerminalSession() { restore(); }
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  const TerminalStart& start() const { return start_; }
+
+  // Where the terminal's cursor stands, for a restore from a signal.
+  void noteCursor(int row, int column);
+  // Puts the keyboard modes back and the whole screen scrolling. Safe to repeat.
+  void restore();
+  // True once after the run was stopped and continued.
+  bool takeResumed();
+
+ private:
+  TerminalStart start_;
+};
+
+// Parses a cursor position report ESC [ row ; column R out of `bytes`; the
+// other bytes are left in `bytes`.
+bool takeCursorReport(std::string& bytes, int& row, int& column);
+
+}  // namespace quentar
