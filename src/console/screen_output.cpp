@@ -158,8 +158,8 @@ void ScreenOutput::scroll() {
   pending_ += "\x1b" "D";
   drawn_ = true;
   for (std::vector<int>* cells : {&model_, &shown_}) {
-    std::copy(cells->begin() + width_, cells->begin() + static_cast<std::ptrdiff_t>(index(last, 1)),
-              cells->begin());
+    std::copy(cells->begin() + width_,
+              cells->begin() + static_cast<std::ptrdiff_t>(index(last, 1)) + width_, cells->begin());
     std::fill_n(cells->begin() + static_cast<std::ptrdiff_t>(index(last, 1)), width_, ' ');
   }
 }

@@ -1,0 +1,186 @@
+// The program on a real terminal: tmux at 80 by 25, its screen compared as
+// text, and the terminal's settings compared before and after the run.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "temp_dir.h"
+#include "tmux_session.h"
+#include "voc_builder.h"
+
+namespace quentar {
+namespace {
+
+using testing::TmuxSession;
+using testing::VocBuilder;
+using Rows = std::vector<std::string>;
+
+const Rows kBanner = {"QUENTAR - .VOC to MIDI sample dump converter, by the QUENTAR developers",
+                      "1.0 02-Mar-93", ""};
+const Rows kHeading = {"Blk Type                Bytes     Secs  SmplRate Pack      Other",
+                       std::string(79, '-')};
+
+Rows join(std::initializer_list<Rows> parts) {
+  Rows out;
+  for (const Rows& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+// The screen's 25 rows from the first rows given.
+Rows screenOf(Rows rows) {
+  rows.resize(25);
+  return rows;
+}
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  }
+
+  // Runs quentar on the terminal after `before` (shell commands); the run's
+  // status and the terminal settings around it land in hidden files.
+  std::unique_ptr<TmuxSession> start(const std::string& arguments, const std::string& before = "") {
+    // The shell survives the break keys with a handler of its own, which the
+    // program does not inherit.
+    const std::string script = "trap : INT QUIT\n" + before + "\nstty -g > .stty-before\n" QUENTAR_EXECUTABLE " " + arguments +
+                               "\necho $? > .status-new; stty -g > .stty-after; mv .status-new .status";
+    return std::make_unique<TmuxSession>(dir.path(), script);
+  }
+
+  // Waits for the run to end; its exit status.
+  int finished() {
+    if (!testing::waitForFile(dir.path() / ".status", 20)) return -1;
+    return std::stoi(dir.read(".status"));
+  }
+
+  void expectTerminalRestored() {
+    EXPECT_FALSE(dir.read(".stty-before").empty());
+    EXPECT_EQ(dir.read(".stty-after"), dir.read(".stty-before"));
+  }
+
+  testing::TempDir dir;
+};
+
+TEST_F(TerminalTest, TypicalConversion) {
+  std::string samples(1000, '\x80');
+  dir.write("BIRD.VOC", VocBuilder().header().voice(166, 0, samples).terminator().bytes());
+  auto session = start("bird");
+  ASSERT_EQ(finished(), 0);
+  EXPECT_EQ(session->screen(),
+            screenOf(join({kBanner,
+                           {"", "                              ------BIRD.VOC------", "", "Version:1.10",
+                            "Offset to 1st data block: 26"},
+                           kHeading,
+                           {" 1  Voice Data              1,002   0.0 11,111   Raw 8-bit",
+                            "    ---> Converting...Done.",
+                            " 2  Terminator                  0   0.0      0   N/A", "", ""}})));
+  EXPECT_EQ(dir.read("BIRD.SDS").size(), 21u + 127u * 26u);
+  expectTerminalRestored();
+}
+
+TEST_F(TerminalTest, RunStartedOnTheBottomRowKeepsThatRowOutOfScrolling) {
+  dir.write("A.VOC", "");
+  auto session = start("a", "printf 'top'; i=0; while [ $i -lt 24 ]; do echo; i=$((i+1)); done");
+  ASSERT_EQ(finished(), 0);
+  // Every output line scrolled rows 1 to 24; row 25, where the run started, is left alone.
+  const Rows output = join({kBanner, {"", "                                ------A.VOC------", "",
+                                      "Bogus header, not a .VOC file.", "", "", ""}});
+  Rows expected(24 - output.size(), "");
+  expected.insert(expected.end(), output.begin(), output.end());
+  expected.push_back("");
+  EXPECT_EQ(session->screen(), expected);
+  expectTerminalRestored();
+}
+
+TEST_F(TerminalTest, TextBlockWithControlBytesAndAnEscapeSequence) {
+  dir.write("T.VOC", VocBuilder().header().text("a\x1b[2J\x1b]0;x\x07|\x01\xb3\xe4\tZ").terminator().bytes());
+  auto session = start("t");
+  ASSERT_EQ(finished(), 0);
+  const Rows screen = session->screen();
+  ASSERT_GE(screen.size(), 13u);
+  EXPECT_EQ(screen[0], kBanner[0]);  // nothing was cleared
+  EXPECT_EQ(screen[11], "    a\xe2\x86\x90[2J\xe2\x86\x90]0;x|\xe2\x98\xba\xe2\x94\x82\xce\xa3      Z");
+  EXPECT_EQ(screen[12], " 2  Terminator                  0   0.0      0   N/A");
+  expectTerminalRestored();
+}
+
+TEST_F(TerminalTest, EscapeTypedAheadStopsAfterTheFirstFile) {
+  dir.write("A.VOC", VocBuilder().header().marker(1).marker(2).terminator().bytes());
+  dir.write("B.VOC", "");
+  auto session = start("'*'", "stty -echo; sleep 1");
+  session->sendKeys({"Escape"});
+  ASSERT_EQ(finished(), 0);
+  EXPECT_EQ(session->screen(),
+            screenOf(join({kBanner,
+                           {"", "                                ------A.VOC------", "", "Version:1.10",
+                            "Offset to 1st data block: 26"},
+                           kHeading,
+                           {" 1  Marker                      2   0.0      0   N/A       Marker=1", "", ""}})));
+  expectTerminalRestored();
+}
+
+TEST_F(TerminalTest, BreakKeysDoNotStopALongConversion) {
+  const std::string big = VocBuilder().header().voice(131, 0, std::string(1310678, '\x7f')).terminator().bytes();
+  for (char name = 'A'; name <= 'H'; ++name) dir.write(std::string(1, name) + ".VOC", big);
+  auto session = start("'*'");
+  int interrupts = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!std::filesystem::exists(dir.path() / ".status") && std::chrono::steady_clock::now() < deadline) {
+    if (session->childPid() != 0) {
+      session->sendKeys({"C-c"});
+      session->sendKeys({"C-\\"});
+      ++interrupts;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(finished(), 0);
+  EXPECT_GT(interrupts, 0);
+  for (char name = 'A'; name <= 'H'; ++name) {
+    EXPECT_EQ(std::filesystem::file_size(dir.path() / (std::string(1, name) + ".SDS")), 21u + 127u * 32767u);
+  }
+  expectTerminalRestored();
+}
+
+TEST_F(TerminalTest, FailureWaitsForAKeyOnTheTerminal) {
+  auto session = start("'a;b'");
+  bool prompted = false;
+  for (int i = 0; i < 250 && !prompted; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const Rows screen = session->screen();
+    prompted = screen.size() > 3 && screen[3] == "Hit any key to return to system";
+  }
+  ASSERT_TRUE(prompted);
+  const Rows screen = session->screen();
+  EXPECT_EQ(screen[0], "");
+  EXPECT_EQ(screen[1].substr(0, 44), "Bad file name in module QUENTAR  at address ");
+  EXPECT_EQ(screen[2], "");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / ".status"));  // still waiting
+  session->sendKeys({"x"});
+  EXPECT_EQ(finished(), 255);
+  expectTerminalRestored();
+}
+
+TEST_F(TerminalTest, TerminalRestoredAfterSigterm) {
+  const std::string big = VocBuilder().header().voice(131, 0, std::string(1310678, '\x7f')).terminator().bytes();
+  for (char name = 'A'; name <= 'H'; ++name) dir.write(std::string(1, name) + ".VOC", big);
+  auto session = start("'*'");
+  int pid = 0;
+  for (int i = 0; i < 500 && pid == 0; ++i) {
+    pid = session->childPid();
+    if (pid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(pid, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(finished(), 128 + SIGTERM);
+  expectTerminalRestored();
+}
+
+}  // namespace
+}  // namespace quentar
