@@ -48,7 +48,7 @@ class TerminalTest : public ::testing::Test {
     // The shell survives the break keys with a handler of its own, which the
     // program does not inherit.
     const std::string script = "trap : INT QUIT\n" + before + "\nstty -g > .stty-before\n" QUENTAR_EXECUTABLE " " + arguments +
-                               "\necho $? > .status-new; stty -g > .stty-after; mv .status-new .status";
+                               "\necho $? > .status-new; trap '' INT QUIT; stty -g > .stty-after; mv .status-new .status";
     return std::make_unique<TmuxSession>(dir.path(), script);
   }
 
