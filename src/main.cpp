@@ -36,10 +36,12 @@ int main(int argc, char** argv) {
   std::unique_ptr<ScreenOutput> screen;
   std::unique_ptr<ConsoleOutput> output;
   std::string typedAhead;
-  if (isTerminal(STDOUT_FILENO)) {
+  if (isTerminal(STDIN_FILENO) || isTerminal(STDOUT_FILENO)) {
     terminal = std::make_unique<TerminalSession>(STDIN_FILENO, STDOUT_FILENO);
+    typedAhead = terminal->start().typedAhead;
+  }
+  if (isTerminal(STDOUT_FILENO)) {
     const TerminalStart& start = terminal->start();
-    typedAhead = start.typedAhead;
     screen = std::make_unique<ScreenOutput>(standardOutput, start.width, start.height, start.row,
                                             start.column);
     screen->attach(terminal.get());

@@ -124,6 +124,17 @@ TEST_F(TerminalTest, EscapeTypedAheadStopsAfterTheFirstFile) {
   expectTerminalRestored();
 }
 
+TEST_F(TerminalTest, KeysComeFromTheTerminalWhenOutputIsRedirected) {
+  dir.write("A.VOC", "");
+  dir.write("B.VOC", "");
+  auto session = start("'*' > .out", "stty -echo; sleep 1");
+  session->sendKeys({"Escape"});
+  ASSERT_EQ(finished(), 0);
+  EXPECT_EQ(dir.read(".out").find("B.VOC"), std::string::npos);
+  EXPECT_NE(dir.read(".out").find("------A.VOC------\r\n"), std::string::npos);
+  expectTerminalRestored();
+}
+
 TEST_F(TerminalTest, BreakKeysDoNotStopALongConversion) {
   const std::string big = VocBuilder().header().voice(131, 0, std::string(1310678, '\x7f')).terminator().bytes();
   for (char name = 'A'; name <= 'H'; ++name) dir.write(std::string(1, name) + ".VOC", big);

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <chrono>
@@ -53,6 +54,7 @@ std::size_t putNumber(char* out, int value) {
 
 // Whole screen scrolling again, the cursor where the run left it.
 void writeScreenRestore() {
+  if (restoreState.screenFd < 0) return;
   char sequence[48] = "\x1b[r";
   std::size_t length = 3;
   if (restoreState.row > 0 && restoreState.column > 0) {
@@ -67,6 +69,7 @@ void writeScreenRestore() {
 }
 
 void writeScreenResume() {
+  if (restoreState.screenFd < 0) return;
   char sequence[48] = "\x1b[1;";
   std::size_t length = 4;
   length += putNumber(sequence + length, restoreState.height - 1);
@@ -192,43 +195,54 @@ bool takeCursorReport(std::string& bytes, int& row, int& column) {
 }
 
 TerminalSession::TerminalSession(int inputFd, int outputFd) {
+  const bool keyboard = ::isatty(inputFd) == 1;
+  const bool screen = ::isatty(outputFd) == 1;
+  termios saved{};
+  if (keyboard && ::tcgetattr(inputFd, &saved) == 0) {
+    restoreState.keyboardFd = inputFd;
+    restoreState.keyboardModes = saved;
+    restoreState.haveKeyboardModes = true;
+    const termios raw = runModes(saved);
+    ::tcsetattr(inputFd, TCSANOW, &raw);
+  }
+  if (screen) {
+    restoreState.screenFd = outputFd;
+    tellScreen(keyboard ? inputFd : -1, outputFd);
+    restoreState.height = start_.height;
+  }
+  restoreState.active = 1;
+  installHandlers();
+}
+
+void TerminalSession::tellScreen(int keyboardFd, int outputFd) {
   winsize size{};
   if (::ioctl(outputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 1) {
     start_.width = size.ws_col;
     start_.height = size.ws_row;
   }
-  start_.row = start_.height;
-  start_.column = 1;
-
-  restoreState.screenFd = outputFd;
-  restoreState.height = start_.height;
-  const bool keyboard = ::isatty(inputFd) == 1;
   // The cursor report comes on the terminal's input: the keyboard, or the
   // controlling terminal when standard input is redirected.
-  int queryFd = keyboard ? inputFd : ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  termios saved{};
-  if (queryFd >= 0 && ::tcgetattr(queryFd, &saved) == 0) {
-    if (keyboard) {
-      restoreState.keyboardFd = inputFd;
-      restoreState.keyboardModes = saved;
-      restoreState.haveKeyboardModes = true;
-    }
-    const termios raw = runModes(saved);
-    ::tcsetattr(queryFd, TCSANOW, &raw);
-    if (!queryCursor(queryFd, outputFd, start_)) {
-      start_.row = start_.height;
-      start_.column = 1;
-    }
-    if (!keyboard) {
-      ::tcsetattr(queryFd, TCSANOW, &saved);
+  bool found = false;
+  if (keyboardFd >= 0) {
+    found = queryCursor(keyboardFd, outputFd, start_);
+  } else {
+    const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios saved{};
+    if (tty >= 0 && ::tcgetattr(tty, &saved) == 0) {
+      const termios raw = runModes(saved);
+      ::tcsetattr(tty, TCSANOW, &raw);
+      found = queryCursor(tty, outputFd, start_);
+      ::tcsetattr(tty, TCSANOW, &saved);
       start_.typedAhead.clear();
     }
+    if (tty >= 0) ::close(tty);
   }
-  if (queryFd >= 0 && !keyboard) ::close(queryFd);
-  start_.row = start_.row < 1 ? 1 : (start_.row > start_.height ? start_.height : start_.row);
-  start_.column = start_.column < 1 ? 1 : (start_.column > start_.width ? start_.width : start_.column);
-  restoreState.active = 1;
-  installHandlers();
+  if (!found) {
+    start_.row = start_.height;
+    start_.column = 1;
+  }
+  start_.row = std::clamp(start_.row, 1, start_.height);
+  start_.column = std::clamp(start_.column, 1, start_.width);
 }
 
 void TerminalSession::noteCursor(int row, int column) {

@@ -18,8 +18,8 @@ struct TerminalStart {
 
 class TerminalSession {
  public:
-  // Takes over the terminal on `outputFd`; `inputFd` is the keyboard when it
-  // is a terminal too.
+  // Takes over the keyboard when `inputFd` is a terminal and the screen
+  // when `outputFd` is one.
   TerminalSession(int inputFd, int outputFd);
   ~TerminalSession() { restore(); }
   TerminalSession(const TerminalSession&) = delete;
@@ -35,6 +35,8 @@ class TerminalSession {
   bool takeResumed();
 
  private:
+  void tellScreen(int keyboardFd, int outputFd);
+
   TerminalStart start_;
 };
 
