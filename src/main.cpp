@@ -20,6 +20,7 @@
 #include "platform/dos_file_system.h"
 #include "platform/key_source.h"
 #include "platform/signals.h"
+#include "platform/standard_streams.h"
 #include "platform/terminal.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_session.h"
@@ -27,6 +28,7 @@
 
 int main(int argc, char** argv) {
   using namespace quentar;
+  ensureStandardStreams();
   ignoreRunSignals();
 
   // The console: the screen when standard output is a terminal, otherwise

@@ -31,8 +31,15 @@ int openOrDie(const std::string& path, int flags) {
 
 ProgramRun runQuentar(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
                       const std::optional<std::string>& input) {
+  RunOptions options;
+  options.input = input;
+  return runQuentar(directory, arguments, options);
+}
+
+ProgramRun runQuentar(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
+                      const RunOptions& options) {
   TempDir files("quentar-run-XXXXXX");
-  if (input) files.write("stdin", *input);
+  if (options.input) files.write("stdin", *options.input);
   const std::string in = files / "stdin";
   const std::string out = files / "stdout";
   std::vector<std::string> argvStore{QUENTAR_EXECUTABLE};
@@ -40,20 +47,40 @@ ProgramRun runQuentar(const std::filesystem::path& directory, const std::vector<
   std::vector<char*> argv;
   for (auto& a : argvStore) argv.push_back(a.data());
   argv.push_back(nullptr);
+  int pipeEnds[2] = {-1, -1};
+  if (options.output == RunOptions::Output::brokenPipe && ::pipe(pipeEnds) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
+  if (pipeEnds[0] >= 0) ::close(pipeEnds[0]);  // nobody reads: the pipe is broken
 
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
     if (::chdir(directory.c_str()) != 0) std::_Exit(121);
-    if (input) {
+    if (options.input) {
       ::dup2(openOrDie(in, O_RDONLY), STDIN_FILENO);
     } else {
       ::close(STDIN_FILENO);
     }
-    ::dup2(openOrDie(out, O_WRONLY | O_CREAT | O_TRUNC), STDOUT_FILENO);
+    switch (options.output) {
+      case RunOptions::Output::file:
+        ::dup2(openOrDie(out, O_WRONLY | O_CREAT | O_TRUNC), STDOUT_FILENO);
+        break;
+      case RunOptions::Output::closed:
+        ::close(STDOUT_FILENO);
+        break;
+      case RunOptions::Output::brokenPipe:
+        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        ::close(pipeEnds[1]);
+        break;
+    }
+    if (options.asPlainUser && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      std::_Exit(123);
+    }
     ::execv(argv[0], argv.data());
     std::_Exit(122);
   }
+  if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
   return waitFor(child, files);
 }
 

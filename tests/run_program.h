@@ -18,6 +18,15 @@ struct ProgramRun {
 ProgramRun runQuentar(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
                       const std::optional<std::string>& input = std::string(64, 'k'));
 
+// Where a run's standard output goes, and who runs it.
+struct RunOptions {
+  std::optional<std::string> input = std::string(64, 'k');
+  enum class Output { file, closed, brokenPipe } output = Output::file;
+  bool asPlainUser = false;  // as root: become the user nobody first
+};
+ProgramRun runQuentar(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
+                      const RunOptions& options);
+
 // Runs `body` in a child process with standard output captured.
 template <typename Body>
 ProgramRun runInChild(Body body);

@@ -17,14 +17,21 @@ namespace {
 // Small reads are served from one read-ahead block of the open file.
 constexpr std::size_t kReadAhead = 4096;
 
-int openWithRetries(const std::string& path) {
+// Read-write, then write-only, then read-only; `writable` tells which it got.
+int openWithRetries(const std::string& path, bool& writable) {
   for (int flags : {O_RDWR, O_WRONLY, O_RDONLY}) {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    writable = flags != O_RDONLY;
     if (fd >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS && errno != ETXTBSY)) {
       return fd;
     }
   }
   return -1;
+}
+
+// A file opened for reading only refuses writes as an access error.
+void requireWritable(const OpenFile& file) {
+  if (!file.writable) raiseFailure(kPathFileAccessError);
 }
 
 }  // namespace
@@ -46,16 +53,17 @@ void FileTable::openBinaryFile(std::string_view name, int fileNumber) {
   if (slot) raiseFailure(kFileAlreadyOpen);
   const HostName host = fileSystem_.hostName(fileSystem_.expand(name));
   if (host.status == HostName::Status::directoryMissing) raiseFailure(kPathNotFound);
-  int fd = openWithRetries(host.path);
+  bool writable = false;
+  int fd = openWithRetries(host.path, writable);
   if (fd < 0 && errno == ENOENT) {
     // Create it empty, then open it as an existing file.
     const int created = ::open(host.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (created < 0) raiseSystemFailure(errno, false);
     ::close(created);
-    fd = openWithRetries(host.path);
+    fd = openWithRetries(host.path, writable);
   }
   if (fd < 0) raiseSystemFailure(errno, false);
-  slot.emplace(OpenFile{fd, 0, {}, 0});
+  slot.emplace(OpenFile{fd, writable, 0, {}, 0});
 }
 
 void FileTable::readBytes(int fileNumber, std::span<char> target) {
@@ -99,6 +107,7 @@ void FileTable::readBytes(int fileNumber, std::span<char> target) {
 
 void FileTable::writeBytes(int fileNumber, std::span<const char> source) {
   OpenFile& file = entry(fileNumber);
+  requireWritable(file);
   file.buffer.clear();
   if (source.empty()) return;
   ssize_t written;
@@ -135,6 +144,7 @@ std::int32_t FileTable::nextPosition(int fileNumber) const {
 
 void FileTable::truncateHere(int fileNumber) {
   OpenFile& file = entry(fileNumber);
+  requireWritable(file);
   file.buffer.clear();
   if (::ftruncate(file.handle, file.offset) != 0) raiseSystemFailure(errno, true);
 }

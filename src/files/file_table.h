@@ -18,6 +18,7 @@ namespace quentar {
 
 struct OpenFile {
   int handle = -1;
+  bool writable = false;
   std::int64_t offset = 0;  // 0-based offset of the next byte
   // Read-ahead: bytes of the file from bufferOffset on, as last read.
   std::string buffer;

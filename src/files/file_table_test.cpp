@@ -151,7 +151,7 @@ TEST_F(FileTableTest, ReadOnlyFileOpensForReading) {
     files.readBytes(1, four);
     if (std::string(four.data(), 4) != "data") return "read wrong bytes";
     const std::string write = failureOf([&] { files.writeBytes(1, std::string_view("x")); });
-    return write == std::to_string(kDeviceIoError) ? "" : "write gave " + write;
+    return write == std::to_string(kPathFileAccessError) ? "" : "write gave " + write;
   });
 }
 

@@ -1,0 +1,152 @@
+// Faults from outside the program: a full disk, an output that cannot be
+// written, a voice file that changes between the search and the open, and a
+// standard output that is closed or broken.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "console/redirected_output.h"
+#include "driver/run.h"
+#include "expected_output.h"
+#include "run_program.h"
+#include "temp_dir.h"
+#include "voc_builder.h"
+
+namespace quentar {
+namespace {
+
+using testing::RunOptions;
+using testing::runQuentar;
+using testing::VocBuilder;
+
+std::string voiceFile(std::size_t samples) {
+  std::string data;
+  for (std::size_t i = 0; i < samples; ++i) data += static_cast<char>(i * 7);
+  return VocBuilder().header().voice(131, 0, data).terminator().bytes();
+}
+
+// The whole stream of voiceFile(38000): 950 packets.
+std::string fullStream(testing::TempDir& scratch) {
+  scratch.write("REF.VOC", voiceFile(38000));
+  EXPECT_EQ(runQuentar(scratch.path(), {"ref"}).status, 0);
+  return scratch.read("REF.SDS");
+}
+
+TEST(Faults, FullDiskKeepsWhatFitted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  testing::TempDir dir;
+  const std::string disk = dir / "disk";
+  std::filesystem::create_directory(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  }
+  dir.write("disk/A.VOC", voiceFile(38000));  // 38 KB of 64: the stream does not fit
+  const auto run = runQuentar(disk, {"a"});
+  const std::string written = dir.read("disk/A.SDS");
+  ::umount(disk.c_str());
+
+  EXPECT_EQ(run.status, 255);
+  EXPECT_NE(run.output.find("\r\nDisk full in module QUENTAR  at address "), std::string::npos) << run.output;
+  testing::TempDir scratch;
+  const std::string stream = fullStream(scratch);
+  EXPECT_GT(written.size(), 21u);
+  EXPECT_LT(written.size(), stream.size());
+  EXPECT_EQ(written, stream.substr(0, written.size()));
+}
+
+TEST(Faults, OutputThatCannotBeWritten) {
+  testing::TempDir dir;
+  dir.write("A.VOC", voiceFile(100));
+  dir.write("RO/B.VOC", voiceFile(100));
+  dir.write("B.SDS", "old");
+  ::chmod((dir / "RO").c_str(), 0555);  // no new file in there
+  ::chmod((dir / "B.SDS").c_str(), 0444);
+  ::chmod(dir.path().c_str(), 0777);
+  RunOptions asUser;
+  asUser.asPlainUser = true;
+  const auto inReadOnlyDirectory = runQuentar(dir.path(), {"ro\\b"}, asUser);
+  if (inReadOnlyDirectory.status == 123) GTEST_SKIP() << "cannot become the user nobody";
+  EXPECT_EQ(inReadOnlyDirectory.status, 255);
+  EXPECT_NE(inReadOnlyDirectory.output.find("Path/File access error in module QUENTAR"), std::string::npos)
+      << inReadOnlyDirectory.output;
+
+  dir.write("B.VOC", voiceFile(100));
+  const auto readOnlyFile = runQuentar(dir.path(), {"b"}, asUser);
+  EXPECT_EQ(readOnlyFile.status, 255);
+  EXPECT_NE(readOnlyFile.output.find("Path/File access error in module QUENTAR"), std::string::npos)
+      << readOnlyFile.output;
+  EXPECT_EQ(dir.read("B.SDS"), "old");
+}
+
+// Keys that change the voice file when the driver polls, which is after the
+// search has found it and before it is opened.
+class ChangingKeys : public KeySource {
+ public:
+  ChangingKeys(std::function<void()> change) : change_(std::move(change)) {}
+  std::optional<std::string> poll() override {
+    if (change_) std::exchange(change_, nullptr)();
+    return std::string("k");
+  }
+
+ private:
+  std::function<void()> change_;
+};
+
+std::string runInProcess(testing::TempDir& dir, const std::string& spec, std::function<void()> change) {
+  StringSink sink;
+  RedirectedOutput output(sink);
+  ChangingKeys keys(std::move(change));
+  Console console(output, keys);
+  const DosFileSystem view(dir.path().string(), dir.path().string());
+  FileTable files(view);
+  DirectorySearch search(view);
+  BlockReport report(console, files);
+  RunContext run{console, files, search, report};
+  runProgram(spec, run);
+  console.flush();
+  return sink.bytes();
+}
+
+TEST(Faults, VoiceFileRemovedOrTruncatedAfterTheSearch) {
+  testing::TempDir dir;
+  dir.write("A.VOC", voiceFile(100));
+  const std::string removed = runInProcess(dir, "A", [&] { std::filesystem::remove(dir / "A.VOC"); });
+  // Opening a name that is gone makes it anew, empty.
+  EXPECT_EQ(removed, testing::banner() + testing::framed(32, "A.VOC", testing::bogus()));
+
+  dir.write("B.VOC", voiceFile(100));
+  const std::string truncated =
+      runInProcess(dir, "B", [&] { std::filesystem::resize_file(dir / "B.VOC", 27); });
+  // Its type byte is all that is left: the length and the fields read as zeros.
+  EXPECT_NE(truncated.find(" 1  Voice Data                  0   0.0  3,906   Raw 8-bit \r\n"
+                           "    ---> Converting...Done.\r\n"),
+            std::string::npos)
+      << truncated;
+  EXPECT_NE(truncated.find(" 2  Terminator"), std::string::npos) << truncated;
+}
+
+TEST(Faults, ClosedOrBrokenStandardOutput) {
+  for (auto mode : {RunOptions::Output::closed, RunOptions::Output::brokenPipe}) {
+    testing::TempDir dir;
+    const std::string voice = voiceFile(38000);
+    dir.write("A.VOC", voice);
+    RunOptions options;
+    options.output = mode;
+    const auto run = runQuentar(dir.path(), {"a"}, options);
+    // The run goes on without its report and converts as usual.
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(dir.read("A.VOC"), voice);
+    testing::TempDir scratch;
+    EXPECT_EQ(dir.read("A.SDS"), fullStream(scratch));
+  }
+}
+
+}  // namespace
+}  // namespace quentar
