@@ -1,6 +1,9 @@
 #include "console/decimal.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -53,8 +56,20 @@ Decimal decimalExpansion(double x, int significant) {
   Decimal d;
   d.negative = x < 0;
   if (x == 0) return d;
+  const double magnitude = std::fabs(x);
+  if (magnitude < 1e15 && std::floor(magnitude) == magnitude &&
+      significant >= std::numeric_limits<double>::digits10) {
+    // A whole number of at most 15 digits is its own expansion.
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits,
+                                   static_cast<std::uint64_t>(magnitude)).ptr;
+    d.digits.assign(digits, end);
+    d.pointPosition = static_cast<int>(d.digits.size());
+    dropTrailingZeros(d);
+    return d;
+  }
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*e", significant - 1, std::fabs(x));
+  std::snprintf(buffer, sizeof buffer, "%.*e", significant - 1, magnitude);
   // buffer: d.ddd...e+XX
   const char* p = buffer;
   for (; *p != 'e'; ++p) {

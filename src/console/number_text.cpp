@@ -1,5 +1,8 @@
 #include "console/number_text.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "console/decimal.h"
@@ -21,6 +24,14 @@ Text exponentDigits(int exponent) {
 // `significant` is 7 for single precision and 15 for double; `letter` E or D.
 Text floatingText(double x, int significant, char letter) {
   if (x == 0) return " 0";
+  if (std::fabs(x) < 1e7 && std::floor(x) == x) {
+    // A whole number of at most 7 digits: its digits as they stand.
+    char digits[16];
+    digits[0] = x < 0 ? '-' : ' ';
+    const auto end = std::to_chars(digits + 1, digits + sizeof digits,
+                                   static_cast<std::int64_t>(std::fabs(x))).ptr;
+    return Text(digits, end);
+  }
   Decimal d = decimalExpansion(x, kExpansionDigits);
   roundToSignificant(d, significant);
   Text out = d.negative ? "-" : " ";

@@ -132,8 +132,9 @@ void FileTable::writeBytes(int fileNumber, std::span<const char> source) {
 void FileTable::setPosition(int fileNumber, std::int64_t position) {
   OpenFile& file = entry(fileNumber);
   if (position < 1) raiseFailure(kBadRecordNumber);
+  // The read-ahead stays: only this run's writes change the file, and they
+  // drop it.
   file.offset = position - 1;
-  file.buffer.clear();
 }
 
 std::int32_t FileTable::nextPosition(int fileNumber) const {

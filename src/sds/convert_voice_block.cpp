@@ -39,7 +39,7 @@ void writeDataPackets(Console& console, FileTable& files, int inputFile, int out
   const std::int16_t count = packetCount(length, quotient);
   std::array<char, kSamplesPerPacket> samples{};
   SdsDataPacket packet;
-  std::size_t progressLength = 0;
+  float percent = 0;
   for (int k = 1; k <= count; ++k) {
     files.readBytes(inputFile, samples);
     buildDataPacket(packet, static_cast<std::uint8_t>((k - 1) % 128), samples);
@@ -47,17 +47,17 @@ void writeDataPackets(Console& console, FileTable& files, int inputFile, int out
 
     const int row = console.cursorRow();
     const int column = console.cursorColumn();
-    const float percent = progressPercent(k, quotient);
+    percent = progressPercent(k, quotient);
     console.printSingle(percent, kContinueLine);
     console.printText("%", kContinueLine);
     console.locateCursor(row, column);
     console.update();
-    progressLength = numberText(percent).size() + 2;
   }
   files.closeFile(outputFile);
   // "Done." stands over the last progress text; on the screen the rest of
   // that text is cleared.
   const Text done = "Done.";
+  const std::size_t progressLength = count > 0 ? numberText(percent).size() + 2 : 0;
   console.printText(done, kContinueLine);
   if (progressLength > done.size()) console.clearAhead(static_cast<int>(progressLength - done.size()));
   console.printText("", kEndLine);

@@ -63,12 +63,13 @@ void buildDataPacket(SdsDataPacket& packet, std::uint8_t packetNumber,
   b[3] = 0x02;  // data packet
   b[4] = static_cast<char>(packetNumber);
   std::uint8_t checksum = 0x7E ^ 0x00 ^ 0x02 ^ packetNumber;
-  std::size_t at = 5;
+  char* data = b.data() + 5;
   for (char sample : samples) {
-    for (std::uint8_t byte : encodeSample16(static_cast<std::uint8_t>(sample))) {
-      checksum ^= byte;
-      b[at++] = static_cast<char>(byte);
-    }
+    const Bytes3 three = encodeSample16(static_cast<std::uint8_t>(sample));
+    checksum ^= static_cast<std::uint8_t>(three[0] ^ three[1] ^ three[2]);
+    *data++ = static_cast<char>(three[0]);
+    *data++ = static_cast<char>(three[1]);
+    *data++ = static_cast<char>(three[2]);
   }
   b[125] = static_cast<char>(checksum);
   b[126] = static_cast<char>(0xF7);
