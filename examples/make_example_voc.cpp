@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   }
   std::string file = "Creative Voice File\x1a";
   file += std::string("\x1a\x00\x0a\x01\x29\x11", 6);  // offset 26, version 1.10
-  addBlock(file, 5, std::string("A bird, made for QUENTAR\0", 25));
+  addBlock(file, 5, "A bird, made for QUENTAR");
   addBlock(file, 1, std::string("\xa6\x00", 2) + chirp(5555, 11111.0));
   addBlock(file, 4, std::string("\x01\x00", 2));
   addBlock(file, 3, std::string("\x57\x15\xa6", 3));  // 5,463 samples of silence
