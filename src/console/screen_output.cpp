@@ -7,6 +7,8 @@
 namespace quentar {
 namespace {
 
+constexpr std::size_t kPendingLimit = 16384;
+
 std::string cursorPosition(int row, int column) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
@@ -66,6 +68,11 @@ void ScreenOutput::leaveBottomRow() {
 }
 
 void ScreenOutput::write(std::string_view bytes) {
+  // Long stretches of output go to the terminal in pieces of bounded size.
+  if (pending_.size() >= kPendingLimit) {
+    terminal_.write(pending_);
+    pending_.clear();
+  }
   for (char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
     leaveBottomRow();
