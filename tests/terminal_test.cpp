@@ -58,6 +58,13 @@ class TerminalTest : public ::testing::Test {
     return std::stoi(dir.read(".status"));
   }
 
+  // Eight voice files of the largest convertible block: a run of a second or so.
+  void writeLongRun() {
+    const std::string big =
+        VocBuilder().header().voice(131, 0, std::string(1310678, '\x7f')).terminator().bytes();
+    for (char name = 'A'; name <= 'H'; ++name) dir.write(std::string(1, name) + ".VOC", big);
+  }
+
   void expectTerminalRestored() {
     EXPECT_FALSE(dir.read(".stty-before").empty());
     EXPECT_EQ(dir.read(".stty-after"), dir.read(".stty-before"));
@@ -136,8 +143,7 @@ TEST_F(TerminalTest, KeysComeFromTheTerminalWhenOutputIsRedirected) {
 }
 
 TEST_F(TerminalTest, BreakKeysDoNotStopALongConversion) {
-  const std::string big = VocBuilder().header().voice(131, 0, std::string(1310678, '\x7f')).terminator().bytes();
-  for (char name = 'A'; name <= 'H'; ++name) dir.write(std::string(1, name) + ".VOC", big);
+  writeLongRun();
   auto session = start("'*'");
   int interrupts = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -178,8 +184,7 @@ TEST_F(TerminalTest, FailureWaitsForAKeyOnTheTerminal) {
 }
 
 TEST_F(TerminalTest, TerminalRestoredAfterSigterm) {
-  const std::string big = VocBuilder().header().voice(131, 0, std::string(1310678, '\x7f')).terminator().bytes();
-  for (char name = 'A'; name <= 'H'; ++name) dir.write(std::string(1, name) + ".VOC", big);
+  writeLongRun();
   auto session = start("'*'");
   int pid = 0;
   for (int i = 0; i < 500 && pid == 0; ++i) {
