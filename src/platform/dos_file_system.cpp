@@ -14,7 +14,8 @@
 namespace quentar {
 namespace {
 
-std::optional<std::vector<DosEntry>> listHostDirectory(const std::string& hostPath) {
+// The names in a host directory, in ascending byte order.
+std::optional<std::vector<std::string>> hostNamesIn(const std::string& hostPath) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(hostPath.c_str()), ::closedir);
   if (!dir) return std::nullopt;
   std::vector<std::string> hostNames;
@@ -23,26 +24,8 @@ std::optional<std::vector<DosEntry>> listHostDirectory(const std::string& hostPa
     if (name != "." && name != "..") hostNames.emplace_back(name);
   }
   std::sort(hostNames.begin(), hostNames.end());
-  const std::vector<std::string> dosNames = assignDosNames(hostNames);
-  std::vector<DosEntry> entries(hostNames.size());
-  for (std::size_t i = 0; i < hostNames.size(); ++i) {
-    struct stat info {};
-    const std::string path = hostPath + "/" + hostNames[i];
-    const bool known = ::stat(path.c_str(), &info) == 0;
-    entries[i] = {dosNames[i], hostNames[i], known && S_ISREG(info.st_mode),
-                  known && S_ISDIR(info.st_mode)};
-  }
-  return entries;
+  return hostNames;
 }
-
-const DosEntry* findEntry(const std::vector<DosEntry>& entries, std::string_view dosName) {
-  for (const DosEntry& entry : entries) {
-    if (entry.dosName == dosName) return &entry;
-  }
-  return nullptr;
-}
-
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 std::string joinHost(const std::string& directory, std::string_view name) {
   std::string out = directory;
@@ -50,6 +33,44 @@ std::string joinHost(const std::string& directory, std::string_view name) {
   out += name;
   return out;
 }
+
+std::optional<std::vector<DosEntry>> listHostDirectory(const std::string& hostPath) {
+  const auto hostNames = hostNamesIn(hostPath);
+  if (!hostNames) return std::nullopt;
+  const std::vector<std::string> dosNames = assignDosNames(*hostNames);
+  std::vector<DosEntry> entries(hostNames->size());
+  for (std::size_t i = 0; i < hostNames->size(); ++i) {
+    struct stat info {};
+    const bool known = ::stat(joinHost(hostPath, (*hostNames)[i]).c_str(), &info) == 0;
+    entries[i] = {dosNames[i], (*hostNames)[i], known && S_ISREG(info.st_mode),
+                  known && S_ISDIR(info.st_mode)};
+  }
+  return entries;
+}
+
+// The host name of the entry whose DOS name is `dosName`. A host name that
+// is a valid DOS name as it stands is its own DOS name, so it is found
+// without reading the whole directory.
+std::optional<std::string> findHostEntry(const std::string& hostDirectory, std::string_view dosName) {
+  struct stat info {};
+  if (isValidDosName(dosName) && ::lstat(joinHost(hostDirectory, dosName).c_str(), &info) == 0) {
+    return std::string(dosName);
+  }
+  const auto hostNames = hostNamesIn(hostDirectory);
+  if (!hostNames) return std::nullopt;
+  const std::vector<std::string> dosNames = assignDosNames(*hostNames);
+  for (std::size_t i = 0; i < dosNames.size(); ++i) {
+    if (dosNames[i] == dosName) return (*hostNames)[i];
+  }
+  return std::nullopt;
+}
+
+bool isDirectory(const std::string& hostPath) {
+  struct stat info {};
+  return ::stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace
 
@@ -125,11 +146,10 @@ std::optional<std::string> DosFileSystem::hostDirectory(std::string_view expande
     while (end < rest.size() && !isSeparator(rest[end])) ++end;
     const std::string_view component = rest.substr(0, end);
     rest.remove_prefix(std::min(end + 1, rest.size()));
-    const auto entries = listHostDirectory(host);
-    if (!entries) return std::nullopt;
-    const DosEntry* entry = findEntry(*entries, component);
-    if (!entry || !entry->directory) return std::nullopt;
-    host = joinHost(host, entry->hostName);
+    const auto entry = findHostEntry(host, component);
+    if (!entry) return std::nullopt;
+    host = joinHost(host, *entry);
+    if (!isDirectory(host)) return std::nullopt;
   }
   return host;
 }
@@ -145,11 +165,8 @@ HostName DosFileSystem::hostName(std::string_view expandedName) const {
   const auto directory = hostDirectory(directoryPart(expandedName));
   if (!directory) return {HostName::Status::directoryMissing, {}};
   const std::string_view name = lastComponent(expandedName);
-  const auto entries = listHostDirectory(*directory);
-  if (entries) {
-    if (const DosEntry* entry = findEntry(*entries, name)) {
-      return {HostName::Status::existing, joinHost(*directory, entry->hostName)};
-    }
+  if (const auto entry = findHostEntry(*directory, name)) {
+    return {HostName::Status::existing, joinHost(*directory, *entry)};
   }
   return {HostName::Status::missing, joinHost(*directory, name)};
 }
