@@ -49,12 +49,12 @@ void BlockReport::printReportHeading() {
 }
 
 void BlockReport::computeRate(std::uint8_t timeConstant) {
-  rateValue_ = sampleRateOf(timeConstant);
-  sampleRate_ = static_cast<float>(rateValue_);
+  sampleRate_ = static_cast<float>(sampleRateOf(timeConstant));
 }
 
+// Uses the rate just computed, a whole number that single precision holds exactly.
 void BlockReport::computeSeconds(std::int32_t count) {
-  seconds_ = static_cast<float>(tenthsOf(count, rateValue_)) / 10.0f;
+  seconds_ = static_cast<float>(tenthsOf(count, static_cast<std::int32_t>(sampleRate_))) / 10.0f;
 }
 
 void BlockReport::printRow(std::int16_t blockNumber, std::string_view name, const PrintItem& bytes,

@@ -46,7 +46,6 @@ class BlockReport {
   float sampleRate_ = 0;
   float seconds_ = 0;
   Text packText_;
-  std::int32_t rateValue_ = 0;
 };
 
 // Samples per second for a time constant, to the nearest, halves up.
