@@ -62,6 +62,11 @@ int main(int argc, char** argv) {
     if (screen) screen->finish();
     if (terminal) terminal->restore();
   };
+  // After a failure report, which went to the terminal around the screen.
+  const auto restoreAfterReport = [&] {
+    if (screen) screen->finishAfterRawOutput();
+    if (terminal) terminal->restore();
+  };
 
   const DosFileSystem fileSystem = DosFileSystem::forThisProcess();
   FileTable files(fileSystem);
@@ -73,9 +78,9 @@ int main(int argc, char** argv) {
   try {
     runProgram(commandText(arguments), run);
   } catch (const Failure& failure) {
-    reportFailure(failure, console, files, restoreTerminal);
+    reportFailure(failure, console, files, restoreAfterReport);
   } catch (const std::bad_alloc&) {
-    reportFailure(Failure(kOutOfMemory, {}), console, files, restoreTerminal);
+    reportFailure(Failure(kOutOfMemory, {}), console, files, restoreAfterReport);
   }
   files.closeAllFiles();
   console.flush();

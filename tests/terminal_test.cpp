@@ -44,11 +44,13 @@ class TerminalTest : public ::testing::Test {
 
   // Runs quentar on the terminal after `before` (shell commands); the run's
   // status and the terminal settings around it land in hidden files.
-  std::unique_ptr<TmuxSession> start(const std::string& arguments, const std::string& before = "") {
+  std::unique_ptr<TmuxSession> start(const std::string& arguments, const std::string& before = "",
+                                     const std::string& after = "") {
     // The shell survives the break keys with a handler of its own, which the
     // program does not inherit.
     const std::string script = "trap : INT QUIT\n" + before + "\nstty -g > .stty-before\n" QUENTAR_EXECUTABLE " " + arguments +
-                               "\necho $? > .status-new; trap '' INT QUIT; stty -g > .stty-after; mv .status-new .status";
+                               "\necho $? > .status-new; trap '' INT QUIT; stty -g > .stty-after; " + after +
+                               "\nmv .status-new .status";
     return std::make_unique<TmuxSession>(dir.path(), script);
   }
 
@@ -164,7 +166,7 @@ TEST_F(TerminalTest, BreakKeysDoNotStopALongConversion) {
 }
 
 TEST_F(TerminalTest, FailureWaitsForAKeyOnTheTerminal) {
-  auto session = start("'a;b'");
+  auto session = start("'a;b'", "", "echo after the run");
   bool prompted = false;
   for (int i = 0; i < 250 && !prompted; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -180,6 +182,8 @@ TEST_F(TerminalTest, FailureWaitsForAKeyOnTheTerminal) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / ".status"));  // still waiting
   session->sendKeys({"x"});
   EXPECT_EQ(finished(), 255);
+  // The terminal's cursor stays below the report.
+  EXPECT_EQ(session->screen()[4], "after the run");
   expectTerminalRestored();
 }
 

@@ -45,6 +45,15 @@ void ScreenOutput::finish() {
   flush();
 }
 
+void ScreenOutput::finishAfterRawOutput() {
+  if (!started_) return;
+  started_ = false;
+  // Resetting the margins homes the cursor: save and restore it around that.
+  terminal_.write("\x1b" "7\x1b[r\x1b" "8");
+  pending_.clear();
+  drawn_ = false;
+}
+
 int ScreenOutput::cursorRow() const {
   if (column_ <= width_) return row_;
   return row_ < height_ - 1 ? row_ + 1 : row_;
