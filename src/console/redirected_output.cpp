@@ -3,7 +3,7 @@
 namespace quentar {
 namespace {
 
-constexpr std::size_t kBufferLimit = 8192;
+constexpr std::size_t kBufferLimit = 65536;
 
 }  // namespace
 

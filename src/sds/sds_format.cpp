@@ -1,6 +1,8 @@
 #include "sds/sds_format.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "console/numbers.h"
 #include "failure/failure.h"
@@ -11,6 +13,21 @@ namespace {
 std::uint8_t formByte(std::int16_t value) {
   if (value < 0 || value > 255) raiseFailure(kIllegalFunctionCall);
   return static_cast<std::uint8_t>(value);
+}
+
+// Every sample byte's three bytes, least significant first in a 32-bit word.
+constexpr std::array<std::uint32_t, 256> kEncodedSamples = [] {
+  std::array<std::uint32_t, 256> table{};
+  for (int s = 0; s < 256; ++s) {
+    const Bytes3 three = encodeSample16(static_cast<std::uint8_t>(s));
+    table[static_cast<std::size_t>(s)] =
+        three[0] | (std::uint32_t{three[1]} << 8) | (std::uint32_t{three[2]} << 16);
+  }
+  return table;
+}();
+
+constexpr std::uint32_t byteSwapped(std::uint32_t w) {
+  return (w >> 24) | ((w >> 8) & 0xFF00u) | ((w << 8) & 0xFF0000u) | (w << 24);
 }
 
 void put(std::array<char, 21>& record, std::size_t at, const Bytes3& field) {
@@ -25,10 +42,6 @@ Bytes3 encode21(float x) {
   const std::int16_t b = floorToInt16(static_cast<double>(r) / 128.0);
   const std::int16_t c = roundToInt16(static_cast<double>(r) - b * 128.0);
   return {formByte(c), formByte(b), formByte(a)};
-}
-
-Bytes3 encodeSample16(std::uint8_t sample) {
-  return {static_cast<std::uint8_t>(sample >> 1), static_cast<std::uint8_t>((sample & 1) * 0x40), 0};
 }
 
 float samplePeriod(float sampleRate) {
@@ -63,14 +76,19 @@ void buildDataPacket(SdsDataPacket& packet, std::uint8_t packetNumber,
   b[3] = 0x02;  // data packet
   b[4] = static_cast<char>(packetNumber);
   std::uint8_t checksum = 0x7E ^ 0x00 ^ 0x02 ^ packetNumber;
+  // Each sample goes in as the 32-bit word of its three bytes, least
+  // significant byte first; the word's fourth byte is overwritten by the
+  // next sample, and after the last one by the checksum.
   char* data = b.data() + 5;
+  std::uint32_t parity = 0;
   for (char sample : samples) {
-    const Bytes3 three = encodeSample16(static_cast<std::uint8_t>(sample));
-    checksum ^= static_cast<std::uint8_t>(three[0] ^ three[1] ^ three[2]);
-    *data++ = static_cast<char>(three[0]);
-    *data++ = static_cast<char>(three[1]);
-    *data++ = static_cast<char>(three[2]);
+    std::uint32_t word = kEncodedSamples[static_cast<std::uint8_t>(sample)];
+    parity ^= word;
+    if constexpr (std::endian::native != std::endian::little) word = byteSwapped(word);
+    std::memcpy(data, &word, 4);
+    data += 3;
   }
+  checksum ^= static_cast<std::uint8_t>(parity ^ (parity >> 8) ^ (parity >> 16));
   b[125] = static_cast<char>(checksum);
   b[126] = static_cast<char>(0xF7);
 }

@@ -17,8 +17,11 @@ using Bytes3 = std::array<std::uint8_t, 3>;
 // rounded, the others floored. "Illegal function call" for a group above 255.
 Bytes3 encode21(float x);
 
-// One 8-bit sample widened to 16 bits, in three 7-bit bytes.
-Bytes3 encodeSample16(std::uint8_t sample);
+// One 8-bit sample widened to 16 bits, in three 7-bit bytes: bits 15 to 9,
+// bits 8 to 2, and bits 1 and 0 (always 0) of sample x 256.
+constexpr Bytes3 encodeSample16(std::uint8_t sample) {
+  return {static_cast<std::uint8_t>(sample >> 1), static_cast<std::uint8_t>((sample & 1) * 0x40), 0};
+}
 
 // Nanoseconds per sample, rounded once to single precision.
 float samplePeriod(float sampleRate);
