@@ -31,4 +31,19 @@ inline std::string framed(std::size_t indent, std::string_view fullPath, std::st
 
 inline std::string bogus() { return lines({"Bogus header, not a .VOC file."}); }
 
+// True when `text` is exactly a failure report of `message`: CR LF, the
+// message, " in module QUENTAR  at address ", HHHH:HHHH in upper-case
+// hexadecimal, CR LF.
+inline bool isFailureReport(std::string_view text, std::string_view message) {
+  const std::string head = "\r\n" + std::string(message) + " in module QUENTAR  at address ";
+  if (text.size() != head.size() + 11 || text.substr(0, head.size()) != head) return false;
+  const std::string_view location = text.substr(head.size(), 9);
+  for (std::size_t i = 0; i < location.size(); ++i) {
+    const char c = location[i];
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    if (i == 4 ? c != ':' : !hex) return false;
+  }
+  return text.substr(head.size() + 9) == "\r\n";
+}
+
 }  // namespace quentar::testing

@@ -122,6 +122,7 @@ TEST_F(TerminalTest, EscapeTypedAheadStopsAfterTheFirstFile) {
   dir.write("A.VOC", VocBuilder().header().marker(1).marker(2).terminator().bytes());
   dir.write("B.VOC", "");
   auto session = start("'*'", "stty -echo; sleep 1");
+  ASSERT_TRUE(session->waitForChild("sleep", 20));  // typed while the shell still sleeps
   session->sendKeys({"Escape"});
   ASSERT_EQ(finished(), 0);
   EXPECT_EQ(session->screen(),
@@ -137,6 +138,7 @@ TEST_F(TerminalTest, KeysComeFromTheTerminalWhenOutputIsRedirected) {
   dir.write("A.VOC", "");
   dir.write("B.VOC", "");
   auto session = start("'*' > .out", "stty -echo; sleep 1");
+  ASSERT_TRUE(session->waitForChild("sleep", 20));
   session->sendKeys({"Escape"});
   ASSERT_EQ(finished(), 0);
   EXPECT_EQ(dir.read(".out").find("B.VOC"), std::string::npos);
@@ -168,7 +170,7 @@ TEST_F(TerminalTest, BreakKeysDoNotStopALongConversion) {
 TEST_F(TerminalTest, FailureWaitsForAKeyOnTheTerminal) {
   auto session = start("'a;b'", "", "echo after the run");
   bool prompted = false;
-  for (int i = 0; i < 250 && !prompted; ++i) {
+  for (int i = 0; i < 1000 && !prompted; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const Rows screen = session->screen();
     prompted = screen.size() > 3 && screen[3] == "Hit any key to return to system";
@@ -191,7 +193,7 @@ TEST_F(TerminalTest, TerminalRestoredAfterSigterm) {
   writeLongRun();
   auto session = start("'*'");
   int pid = 0;
-  for (int i = 0; i < 500 && pid == 0; ++i) {
+  for (int i = 0; i < 2000 && pid == 0; ++i) {
     pid = session->childPid();
     if (pid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -70,10 +70,20 @@ void TmuxSession::sendKeys(const std::vector<std::string>& keys) const {
   tmux(arguments);
 }
 
-int TmuxSession::childPid() const {
+int TmuxSession::childPid(const std::string& name) const {
   const std::string pane = tmux({"display-message", "-p", "#{pane_pid}"});
-  const std::string children = capture("pgrep -P " + std::to_string(std::atoi(pane.c_str())) + " quentar");
+  const std::string children =
+      capture("pgrep -P " + std::to_string(std::atoi(pane.c_str())) + " -x " + quoted(name));
   return std::atoi(children.c_str());
+}
+
+bool TmuxSession::waitForChild(const std::string& name, double seconds) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (childPid(name) != 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
 }
 
 bool waitForFile(const std::filesystem::path& path, double seconds) {

@@ -22,8 +22,11 @@ class TmuxSession {
   // The screen's rows, trailing blanks removed.
   std::vector<std::string> screen() const;
   void sendKeys(const std::vector<std::string>& keys) const;
-  // The process id of the program that the pane's shell runs now, or 0.
-  int childPid() const;
+  // The process id of the program named `name` that the pane's shell runs
+  // now, or 0.
+  int childPid(const std::string& name = "quentar") const;
+  // Waits until the pane's shell runs `name`; false after `seconds`.
+  bool waitForChild(const std::string& name, double seconds) const;
 
  private:
   std::string tmux(const std::vector<std::string>& arguments) const;

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "console/redirected_output.h"
 #include "failure/failure_messages.h"
+#include "expected_output.h"
 #include "failure/failure_report.h"
 #include "run_program.h"
 #include "temp_dir.h"
@@ -52,9 +52,7 @@ TEST(ReportFailure, ProgramReportsARejectedSpecBeforeTheBanner) {
   testing::TempDir dir;
   const testing::ProgramRun run = testing::runQuentar(dir.path(), {"a;b"});
   EXPECT_EQ(run.status, 255);
-  EXPECT_TRUE(std::regex_match(
-      run.output, std::regex("\r\nBad file name in module QUENTAR  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
-      << run.output;
+  EXPECT_TRUE(testing::isFailureReport(run.output, "Bad file name")) << run.output;
   // The location names the code, not where the image was loaded this time.
   EXPECT_EQ(testing::runQuentar(dir.path(), {"a;b"}).output, run.output);
 }

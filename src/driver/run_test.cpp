@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "driver/command_text.h"
 #include "driver/file_spec.h"
@@ -32,11 +31,11 @@ std::string usage(std::string_view commandText) {
                 "(and this version does only the 1st voice block)"});
 }
 
+// `output` is `prefix` followed by the report of a failure with `message`.
 bool isReport(const std::string& output, std::string_view prefix, std::string_view message) {
-  const std::string tail = output.substr(std::min(prefix.size(), output.size()));
   return output.compare(0, prefix.size(), prefix) == 0 &&
-         std::regex_match(tail, std::regex("\r\n" + std::string(message) +
-                                           " in module QUENTAR  at address [0-9A-F]{4}:[0-9A-F]{4}\r\n"));
+         testing::isFailureReport(std::string_view(output).substr(std::min(prefix.size(), output.size())),
+                                  message);
 }
 
 TEST(CommandText, BlanksAndCase) {

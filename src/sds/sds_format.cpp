@@ -26,7 +26,7 @@ constexpr std::array<std::uint32_t, 256> kEncodedSamples = [] {
   return table;
 }();
 
-constexpr std::uint32_t byteSwapped(std::uint32_t w) {
+[[maybe_unused]] constexpr std::uint32_t byteSwapped(std::uint32_t w) {
   return (w >> 24) | ((w >> 8) & 0xFF00u) | ((w << 8) & 0xFF0000u) | (w << 24);
 }
 
