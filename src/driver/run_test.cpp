@@ -78,6 +78,10 @@ TEST(ResolveFileSpec, Attempts) {
   EXPECT_EQ(resolveFileSpec("", "VOC", search), "");
   EXPECT_EQ(resolveFileSpec("VERYLONGNAME", "VOC", search), "VERYLONGNAME");
   EXPECT_EQ(resolveFileSpec("NONE", "VOC", search), "");
+  // A spec ending in "\" with nothing in its directory goes on to "\.VOC".
+  std::filesystem::create_directory(root.path() / "EMPTY");
+  EXPECT_FAILURE(resolveFileSpec("EMPTY\\", "VOC", search), kBadFileName);
+  EXPECT_FAILURE(resolveFileSpec("NODIR\\", "VOC", search), kBadFileName);
 }
 
 class RunTest : public ::testing::Test {
