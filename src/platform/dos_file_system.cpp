@@ -70,8 +70,6 @@ bool isDirectory(const std::string& hostPath) {
   return ::stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
 }  // namespace
 
 std::string_view directoryPart(std::string_view expanded) {

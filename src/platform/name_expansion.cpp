@@ -9,8 +9,6 @@ namespace {
 
 constexpr std::string_view kRejected = "\"+,:;<=>[]|";
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
-
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 class Expansion {

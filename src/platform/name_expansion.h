@@ -16,6 +16,9 @@ inline constexpr std::size_t kMaxExpandedLength = 129;
 // "\" ("" at the root), or raises "Device unavailable" when it cannot be told.
 std::string expandName(std::string_view name, const std::function<std::string()>& currentDirectory);
 
+// "\" and "/" both separate the components of a name.
+inline bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
 // True when the expanded name ends right after a separator.
 bool endsAtSeparator(std::string_view expanded);
 
