@@ -1,6 +1,6 @@
 #include "console/console.h"
 
-#include "console/number_text.h"
+#include "values/number_text.h"
 #include "failure/failure.h"
 
 namespace quentar {

@@ -10,7 +10,7 @@
 
 #include "console/console_output.h"
 #include "console/print_template.h"
-#include "console/text.h"
+#include "values/text.h"
 #include "platform/key_source.h"
 
 namespace quentar {

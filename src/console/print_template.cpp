@@ -2,12 +2,10 @@
 
 #include <cstdlib>
 
-#include "console/decimal.h"
+#include "values/decimal.h"
 
 namespace quentar {
 namespace {
-
-constexpr int kExpansionDigits = 16;
 
 // Scans a numeric field at text[start] == '#'; returns its length.
 std::size_t scanNumericField(std::string_view text, std::size_t start, TemplateField& field) {

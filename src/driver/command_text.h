@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/text.h"
+#include "values/text.h"
 
 namespace quentar {
 

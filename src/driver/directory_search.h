@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/text.h"
+#include "values/text.h"
 #include "platform/dos_file_system.h"
 
 namespace quentar {

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "console/text.h"
+#include "values/text.h"
 #include "driver/directory_search.h"
 
 namespace quentar {

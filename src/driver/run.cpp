@@ -2,15 +2,16 @@
 
 #include <cmath>
 
-#include "console/numbers.h"
+#include "values/numbers.h"
 #include "driver/file_spec.h"
+#include "files/file_numbers.h"
+#include "values/key_codes.h"
 #include "voc/voice_file_reader.h"
 
 namespace quentar {
 namespace {
 
 constexpr std::string_view kDefaultExtension = "VOC";
-constexpr char kEscape = '\x1b';
 
 void printLine(Console& console, std::string_view text) { console.printText(text, kEndLine); }
 
@@ -57,7 +58,7 @@ void runProgram(std::string_view commandText, RunContext& run) {
   while (!foundName.empty()) {
     const std::optional<Text> polledKey = console.pollKey();
     if (!polledKey) return;  // redirected input is used up: a normal end
-    const bool escapePressed = *polledKey == Text(1, kEscape);
+    const bool escapePressed = *polledKey == Text(1, kEscapeKey);
     const Text fullPath = join(searchPrefix, foundName);
     printLine(console, "");
     printLine(console, titleLine(fullPath));

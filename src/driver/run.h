@@ -21,7 +21,6 @@ struct RunContext {
 
 inline constexpr std::string_view kVersionText = "1.0";
 inline constexpr std::string_view kDateText = "02-Mar-93";
-inline constexpr int kVoiceFile = 1;
 
 // Runs the program on `commandText`; returns when the run ends normally.
 void runProgram(std::string_view commandText, RunContext& run);

@@ -168,11 +168,4 @@ void FileTable::closeAllFiles() {
   for (int n = 1; n <= 255; ++n) closeFile(n);
 }
 
-void assignField(std::span<char> record, std::size_t offset, std::size_t width,
-                 std::string_view text) {
-  const std::size_t take = std::min(width, text.size());
-  std::memcpy(record.data() + offset, text.data(), take);
-  std::fill_n(record.data() + offset + take, width - take, ' ');
-}
-
 }  // namespace quentar

@@ -53,8 +53,4 @@ class FileTable {
   std::array<std::optional<OpenFile>, 256> files_;
 };
 
-// Copies text into a record field: cut to the width, or padded with blanks.
-void assignField(std::span<char> record, std::size_t offset, std::size_t width,
-                 std::string_view text);
-
 }  // namespace quentar

@@ -105,14 +105,6 @@ TEST_F(FileTableTest, NumbersAndNames) {
   EXPECT_FAILURE(files.nextPosition(1), kBadFileNameOrNumber);
 }
 
-TEST_F(FileTableTest, AssignField) {
-  std::array<char, 6> record{};
-  record.fill('.');
-  assignField(record, 0, 2, "abc");
-  assignField(record, 2, 3, "z");
-  EXPECT_EQ(std::string(record.data(), 6), "abz  .");
-}
-
 // Access rights bind only a plain user: as root, the case runs in a child
 // process that has become the user "nobody". `body` returns what failed, or "".
 template <typename Body>

@@ -2,25 +2,18 @@
 
 #include <set>
 
+#include "values/name_characters.h"
+#include "values/text.h"
+
 namespace quentar {
 namespace {
-
-constexpr std::string_view kRejected = "\"+,:;<=>[]|*?\\/.";
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 // Upper case, blanks and dots dropped, other unusable bytes turned into "_".
 std::string aliasPart(std::string_view s) {
   std::string out;
-  for (char c : upper(s)) {
+  for (char c : upperCase(s)) {
     if (c == ' ' || c == '.') continue;
-    out += isDosNameCharacter(static_cast<unsigned char>(c)) ? c : '_';
+    out += isDosNameCharacter(c) ? c : '_';
   }
   return out;
 }
@@ -51,10 +44,6 @@ std::string padded(std::string_view name, bool isPattern) {
 
 }  // namespace
 
-bool isDosNameCharacter(unsigned char c) {
-  return c >= 0x21 && c <= 0x7E && kRejected.find(static_cast<char>(c)) == std::string_view::npos;
-}
-
 bool isValidDosName(std::string_view name) {
   const auto dot = name.find('.');
   const std::string_view base = name.substr(0, dot);
@@ -63,11 +52,11 @@ bool isValidDosName(std::string_view name) {
     const std::string_view ext = name.substr(dot + 1);
     if (ext.empty() || ext.size() > 3) return false;
     for (char c : ext) {
-      if (!isDosNameCharacter(static_cast<unsigned char>(c))) return false;
+      if (!isDosNameCharacter(c)) return false;
     }
   }
   for (char c : base) {
-    if (!isDosNameCharacter(static_cast<unsigned char>(c))) return false;
+    if (!isDosNameCharacter(c)) return false;
   }
   return true;
 }
@@ -78,7 +67,7 @@ std::vector<std::string> assignDosNames(const std::vector<std::string>& hostName
   // A valid name is its own DOS name; of several that upper-case alike, the
   // first in byte order keeps it.
   for (std::size_t i = 0; i < hostNames.size(); ++i) {
-    std::string candidate = upper(hostNames[i]);
+    std::string candidate = upperCase(hostNames[i]);
     if (isValidDosName(candidate) && taken.insert(candidate).second) names[i] = std::move(candidate);
   }
   for (std::size_t i = 0; i < hostNames.size(); ++i) {

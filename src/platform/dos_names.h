@@ -8,9 +8,6 @@
 
 namespace quentar {
 
-// True for a byte that can stand in a DOS name part (neither "." nor "\").
-bool isDosNameCharacter(unsigned char c);
-
 // True when `name` is a valid 8.3 name as it stands (upper case is not checked).
 bool isValidDosName(std::string_view name);
 

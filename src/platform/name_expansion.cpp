@@ -3,13 +3,11 @@
 #include <vector>
 
 #include "failure/failure.h"
+#include "values/name_characters.h"
+#include "values/text.h"
 
 namespace quentar {
 namespace {
-
-constexpr std::string_view kRejected = "\"+,:;<=>[]|";
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 class Expansion {
  public:
@@ -20,7 +18,7 @@ class Expansion {
       endComponent(c);
     } else if (c == '.') {
       takeDot();
-    } else if (static_cast<unsigned char>(c) < 0x20 || kRejected.find(c) != std::string_view::npos) {
+    } else if (isRefusedInNames(c)) {
       raiseFailure(kBadFileName);
     } else {
       takeNameCharacter(c);
@@ -100,7 +98,7 @@ std::string expandName(std::string_view name, const std::function<std::string()>
   char drive = kOnlyDrive;
   std::string_view rest = name;
   if (name.size() >= 2 && name[1] == ':') {
-    drive = upper(name[0]);
+    drive = upperCaseLetter(name[0]);
     rest = name.substr(2);
   }
   if (drive != kOnlyDrive) raiseFailure(kDeviceUnavailable);
@@ -113,7 +111,7 @@ std::string expandName(std::string_view name, const std::function<std::string()>
   path += rest;
 
   Expansion expansion(drive);
-  for (char c : path) expansion.take(upper(c));
+  for (char c : path) expansion.take(upperCaseLetter(c));
   return expansion.finish();
 }
 

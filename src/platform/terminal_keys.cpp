@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <utility>
 
+#include "values/key_codes.h"
+
 namespace quentar {
 namespace {
-
-constexpr char kEscape = '\x1b';
 
 // Scan codes of the keys without a character code.
 enum Scan : char {
@@ -53,7 +53,7 @@ std::string extended(char scan) { return scan ? std::string{'\0', scan} : std::s
 
 std::string takeKey(std::string& bytes) {
   if (bytes.empty()) return {};
-  if (bytes[0] != kEscape || bytes.size() == 1 || (bytes[1] != '[' && bytes[1] != 'O')) {
+  if (bytes[0] != kEscapeKey || bytes.size() == 1 || (bytes[1] != '[' && bytes[1] != 'O')) {
     std::string key(1, bytes[0]);
     bytes.erase(0, 1);
     return key;

@@ -2,9 +2,10 @@
 
 #include <cmath>
 
-#include "console/number_text.h"
-#include "console/numbers.h"
+#include "values/number_text.h"
+#include "values/numbers.h"
 #include "failure/failure.h"
+#include "files/file_numbers.h"
 #include "sds/sds_format.h"
 
 namespace quentar {

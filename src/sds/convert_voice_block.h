@@ -10,8 +10,6 @@
 
 namespace quentar {
 
-inline constexpr int kOutputFile = 2;
-
 // The input stands at the block's first sample byte; `length` is the block's
 // L. Writes the dump header and the packets, shows the progress, prints
 // "Done." and sets `blockConverted`.

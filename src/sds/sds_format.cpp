@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "console/numbers.h"
+#include "values/numbers.h"
 #include "failure/failure.h"
 
 namespace quentar {

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "console/text.h"
+#include "values/text.h"
 
 namespace quentar {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/number_text.h"
+#include "values/number_text.h"
 #include "failure/failure.h"
 #include "sds/convert_voice_block.h"
 

@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "values/little_endian.h"
+
 namespace quentar {
 
 std::int16_t VocHeader::word(std::size_t at) const {
-  const auto low = static_cast<unsigned char>(bytes[at]);
-  const auto high = static_cast<unsigned char>(bytes[at + 1]);
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+  return littleEndianWord(std::string_view(bytes.data() + at, 2));
 }
 
 Text versionText(std::uint16_t version) {

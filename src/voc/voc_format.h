@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/text.h"
+#include "values/text.h"
 
 namespace quentar {
 

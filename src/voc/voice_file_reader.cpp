@@ -2,7 +2,8 @@
 
 #include <array>
 
-#include "console/numbers.h"
+#include "values/little_endian.h"
+#include "values/numbers.h"
 
 namespace quentar {
 namespace {
@@ -16,7 +17,7 @@ std::uint8_t readByte(FileTable& files, int fileNumber) {
 std::int16_t readWord(FileTable& files, int fileNumber) {
   std::array<char, 2> bytes{};
   files.readBytes(fileNumber, bytes);
-  return int16From(std::string_view(bytes.data(), bytes.size()));
+  return littleEndianWord(std::string_view(bytes.data(), bytes.size()));
 }
 
 VocBlock readBlockFields(FileTable& files, int fileNumber, std::uint8_t type, float length) {

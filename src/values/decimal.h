@@ -6,6 +6,9 @@
 
 namespace quentar {
 
+// Binary values are first expanded to this many significant decimal digits.
+inline constexpr int kExpansionDigits = 16;
+
 struct Decimal {
   bool negative = false;
   std::string digits;     // no leading zeros; empty for zero

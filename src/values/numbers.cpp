@@ -1,4 +1,4 @@
-#include "console/numbers.h"
+#include "values/numbers.h"
 
 #include <cmath>
 
@@ -16,10 +16,6 @@ double checked(double rounded, double low, double high) {
 
 std::int16_t roundToInt16(double x) {
   return static_cast<std::int16_t>(checked(std::nearbyint(x), -32768.0, 32767.0));
-}
-
-std::int32_t roundToInt32(double x) {
-  return static_cast<std::int32_t>(checked(std::nearbyint(x), -2147483648.0, 2147483647.0));
 }
 
 std::int16_t floorToInt16(double x) {

@@ -1,17 +1,14 @@
-#include "console/number_text.h"
+#include "values/number_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
-#include "console/decimal.h"
+#include "values/decimal.h"
 
 namespace quentar {
 namespace {
-
-// Binary values are first expanded to this many significant decimal digits.
-constexpr int kExpansionDigits = 16;
 
 Text exponentDigits(int exponent) {
   Text out = exponent < 0 ? "-" : "+";
@@ -21,8 +18,10 @@ Text exponentDigits(int exponent) {
   return out;
 }
 
-// `significant` is 7 for single precision and 15 for double; `letter` E or D.
-Text floatingText(double x, int significant, char letter) {
+// Seven significant digits, and an exponent after "E" where they do not reach.
+Text floatingText(double x) {
+  constexpr int significant = 7;
+  constexpr char letter = 'E';
   if (x == 0) return " 0";
   if (std::fabs(x) < 1e7 && std::floor(x) == x) {
     // A whole number of at most 7 digits: its digits as they stand.
@@ -70,8 +69,6 @@ Text numberText(std::int16_t n) {
   return (value < 0 ? "-" : " ") + std::to_string(std::abs(value));
 }
 
-Text numberText(float x) { return floatingText(x, 7, 'E'); }
-
-Text numberText(double x) { return floatingText(x, 15, 'D'); }
+Text numberText(float x) { return floatingText(x); }
 
 }  // namespace quentar

@@ -4,12 +4,11 @@
 
 #include <cstdint>
 
-#include "console/text.h"
+#include "values/text.h"
 
 namespace quentar {
 
 Text numberText(std::int16_t n);
 Text numberText(float x);
-Text numberText(double x);
 
 }  // namespace quentar

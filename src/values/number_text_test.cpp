@@ -1,4 +1,4 @@
-#include "console/number_text.h"
+#include "values/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -27,14 +27,6 @@ TEST(NumberText, SinglePrecision) {
       {9999999.5f, " 1E+07"},  {-0.125f, "-.125"},
   };
   for (const auto& c : cases) EXPECT_EQ(numberText(c.x), c.text) << c.x;
-}
-
-TEST(NumberText, DoublePrecision) {
-  EXPECT_EQ(numberText(0.0), " 0");
-  EXPECT_EQ(numberText(10.0), " 10");
-  EXPECT_EQ(numberText(255.0), " 255");
-  EXPECT_EQ(numberText(1e20), " 1D+20");
-  EXPECT_EQ(numberText(0.1), " .1");
 }
 
 }  // namespace

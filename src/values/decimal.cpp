@@ -1,4 +1,4 @@
-#include "console/decimal.h"
+#include "values/decimal.h"
 
 #include <charconv>
 #include <cmath>

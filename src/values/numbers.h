@@ -8,7 +8,6 @@
 namespace quentar {
 
 std::int16_t roundToInt16(double x);
-std::int32_t roundToInt32(double x);
 // The whole part (floor) as a 16-bit integer.
 std::int16_t floorToInt16(double x);
 

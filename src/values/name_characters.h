@@ -1,0 +1,26 @@
+#pragma once
+// The bytes that DOS names may not hold.
+
+#include <string_view>
+
+namespace quentar {
+
+// Refused anywhere in a name or pattern, as are the control bytes below 20h.
+inline constexpr std::string_view kRefusedInNames = "\"+,:;<=>[]|";
+// Wildcards, separators and the dot: meaningful in a pattern, never part of
+// a name or extension.
+inline constexpr std::string_view kPatternCharacters = "*?\\/.";
+
+constexpr bool isRefusedInNames(char c) {
+  return static_cast<unsigned char>(c) < 0x20 || kRefusedInNames.find(c) != std::string_view::npos;
+}
+
+// A byte that can stand in the name or extension of an 8.3 name: printable
+// ASCII other than the blank, the refused bytes and the pattern characters.
+constexpr bool isDosNameCharacter(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 0x21 && byte <= 0x7E && !isRefusedInNames(c) &&
+         kPatternCharacters.find(c) == std::string_view::npos;
+}
+
+}  // namespace quentar

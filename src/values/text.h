@@ -1,0 +1,25 @@
+#pragma once
+// Texts are byte strings of 0 to 32,767 bytes, printed and stored byte for
+// byte. The operations below make new texts and fail as the program's text
+// operations do: a bad count is an "Illegal function call".
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quentar {
+
+using Text = std::string;
+
+inline constexpr std::size_t kMaxTextLength = 32767;
+
+Text join(std::string_view a, std::string_view b);
+Text spaces(int n);
+// a to z upper-cased; every other byte as it stands.
+constexpr char upperCaseLetter(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+Text upperCase(std::string_view a);
+Text withoutLeadingSpaces(std::string_view a);
+
+}  // namespace quentar
