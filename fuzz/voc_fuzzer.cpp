@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RedirectedOutput output(sink);
   ScriptedKeys keys("k");
   Console console(output, keys);
-  const DosFileSystem fileSystem(directory, directory);
+  PosixHostFiles host;
+  DosFileSystem fileSystem(host, directory, directory);
   FileTable files(fileSystem);
   DirectorySearch search(fileSystem);
   BlockReport report(console, files);

@@ -18,6 +18,7 @@
 #include "files/file_table.h"
 #include "platform/byte_sink.h"
 #include "platform/dos_file_system.h"
+#include "platform/host_files.h"
 #include "platform/key_source.h"
 #include "platform/signals.h"
 #include "platform/standard_streams.h"
@@ -68,7 +69,8 @@ int main(int argc, char** argv) {
     if (terminal) terminal->restore();
   };
 
-  const DosFileSystem fileSystem = DosFileSystem::forThisProcess();
+  PosixHostFiles host;
+  DosFileSystem fileSystem(host, "/", host.workingDirectory());
   FileTable files(fileSystem);
   DirectorySearch search(fileSystem);
   BlockReport report(console, files);

@@ -104,7 +104,8 @@ std::string runInProcess(testing::TempDir& dir, const std::string& spec, std::fu
   RedirectedOutput output(sink);
   ChangingKeys keys(std::move(change));
   Console console(output, keys);
-  const DosFileSystem view(dir.path().string(), dir.path().string());
+  PosixHostFiles host;
+  DosFileSystem view(host, dir.path().string(), dir.path().string());
   FileTable files(view);
   DirectorySearch search(view);
   BlockReport report(console, files);

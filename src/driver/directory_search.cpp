@@ -14,8 +14,8 @@ Text DirectorySearch::findFirstMatch(std::string_view pattern) {
   const std::string_view last = lastComponent(expanded);
   matches_.clear();
   next_ = 0;
-  if (const auto entries = fileSystem_.listDirectory(directoryPart(expanded))) {
-    for (const DosEntry& entry : *entries) {
+  if (const DirectoryView* view = fileSystem_.directory(directoryPart(expanded))) {
+    for (const DosEntry& entry : view->entries()) {
       if (entry.regularFile && entry.hostName.front() != '.' &&
           matchesDosPattern(last, entry.dosName)) {
         matches_.push_back(entry.dosName);

@@ -13,7 +13,7 @@ namespace quentar {
 
 class DirectorySearch {
  public:
-  explicit DirectorySearch(const DosFileSystem& fileSystem) : fileSystem_(fileSystem) {}
+  explicit DirectorySearch(DosFileSystem& fileSystem) : fileSystem_(fileSystem) {}
 
   // Starts a new enumeration; the first matching name, or empty.
   Text findFirstMatch(std::string_view pattern);
@@ -23,7 +23,7 @@ class DirectorySearch {
   bool searchActive() const { return searchActive_; }
 
  private:
-  const DosFileSystem& fileSystem_;
+  DosFileSystem& fileSystem_;
   std::vector<std::string> matches_;
   std::size_t next_ = 0;
   bool searchActive_ = false;

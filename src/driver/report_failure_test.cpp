@@ -36,7 +36,8 @@ TEST(ReportFailure, EndsTheRunWithTheReportLineAndStatus255) {
     RedirectedOutput output(sink);
     ScriptedKeys keys("");
     Console console(output, keys);
-    const DosFileSystem fileSystem("/", dir.path().string());
+    PosixHostFiles host;
+    DosFileSystem fileSystem(host, "/", dir.path().string());
     FileTable files(fileSystem);
     files.openBinaryFile("OUT.SDS", 2);
     files.writeBytes(2, std::string_view("partial"));

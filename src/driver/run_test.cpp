@@ -68,7 +68,8 @@ TEST(ResolveFileSpec, Attempts) {
   root.write("BAR1.VOC", "");
   root.write("SOUNDS/A.VOC", "");
   root.write("VERYLONG.NAM", "");
-  const DosFileSystem view(root.path().string(), root.path().string());
+  PosixHostFiles host;
+  DosFileSystem view(host, root.path().string(), root.path().string());
   DirectorySearch search(view);
   EXPECT_EQ(resolveFileSpec("FOO", "VOC", search), "FOO.VOC");
   EXPECT_EQ(resolveFileSpec("BAR", "VOC", search), "BAR*.VOC");

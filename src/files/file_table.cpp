@@ -1,8 +1,6 @@
 #include "files/file_table.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,16 +15,8 @@ namespace {
 // Small reads are served from one read-ahead block of the open file.
 constexpr std::size_t kReadAhead = 4096;
 
-// Read-write, then write-only, then read-only; `writable` tells which it got.
-int openWithRetries(const std::string& path, bool& writable) {
-  for (int flags : {O_RDWR, O_WRONLY, O_RDONLY}) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    writable = flags != O_RDONLY;
-    if (fd >= 0 || (errno != EACCES && errno != EPERM && errno != EROFS && errno != ETXTBSY)) {
-      return fd;
-    }
-  }
-  return -1;
+bool refusesAccess(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY;
 }
 
 // A file opened for reading only refuses writes as an access error.
@@ -47,23 +37,42 @@ const OpenFile& FileTable::entry(int fileNumber) const {
   return const_cast<FileTable*>(this)->entry(fileNumber);
 }
 
+// Read-write, then write-only, then read-only; `writable` tells which it
+// got. Gives the handle or the negated error of the last try.
+int FileTable::openWithRetries(const std::string& path, bool& writable) {
+  int result = -EACCES;
+  for (int flags : {O_RDWR, O_WRONLY, O_RDONLY}) {
+    do {
+      result = host_.openFile(path, flags);
+    } while (result == -EINTR);
+    writable = flags != O_RDONLY;
+    if (result >= 0 || !refusesAccess(-result)) return result;
+  }
+  return result;
+}
+
 void FileTable::openBinaryFile(std::string_view name, int fileNumber) {
   if (fileNumber < 1 || fileNumber > 255 || name.empty()) raiseFailure(kBadFileNameOrNumber);
   auto& slot = files_[static_cast<std::size_t>(fileNumber)];
   if (slot) raiseFailure(kFileAlreadyOpen);
-  const HostName host = fileSystem_.hostName(fileSystem_.expand(name));
-  if (host.status == HostName::Status::directoryMissing) raiseFailure(kPathNotFound);
+  const HostLookup found = fileSystem_.lookUp(fileSystem_.expand(name));
+  if (found.status == HostLookup::Status::directoryMissing) raiseFailure(kPathNotFound);
   bool writable = false;
-  int fd = openWithRetries(host.path, writable);
-  if (fd < 0 && errno == ENOENT) {
+  int handle = openWithRetries(found.path, writable);
+  if (handle == -ENOENT) {
     // Create it empty, then open it as an existing file.
-    const int created = ::open(host.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (created < 0) raiseSystemFailure(errno, false);
-    ::close(created);
-    fd = openWithRetries(host.path, writable);
+    int created;
+    do {
+      created = host_.openFile(found.path, O_WRONLY | O_CREAT);
+    } while (created == -EINTR);
+    if (created < 0) raiseSystemFailure(-created, false);
+    const int closed = host_.closeFile(created);
+    if (found.status == HostLookup::Status::missing) fileSystem_.noteCreated(found);
+    if (closed < 0 && closed != -EINTR) raiseSystemFailure(-closed, false);
+    handle = openWithRetries(found.path, writable);
   }
-  if (fd < 0) raiseSystemFailure(errno, false);
-  slot.emplace(OpenFile{fd, writable, 0, {}, 0});
+  if (handle < 0) raiseSystemFailure(-handle, false);
+  slot.emplace(OpenFile{handle, writable, 0, {}, 0});
 }
 
 void FileTable::readBytes(int fileNumber, std::span<char> target) {
@@ -82,16 +91,13 @@ void FileTable::readBytes(int fileNumber, std::span<char> target) {
     // Refill at the current offset; large reads go straight into the target.
     const std::size_t wanted = target.size() - done;
     const bool direct = wanted >= kReadAhead;
-    char* into = target.data() + done;
-    if (!direct) {
-      file.buffer.resize(kReadAhead);
-      into = file.buffer.data();
-    }
-    const ssize_t got = ::pread(file.handle, into, direct ? wanted : kReadAhead, file.offset);
+    if (!direct) file.buffer.resize(kReadAhead);
+    const std::span<char> into = direct ? target.subspan(done) : std::span<char>(file.buffer);
+    const long got = host_.readAt(file.handle, into, file.offset);
     if (got < 0) {
-      if (errno == EINTR) continue;
       file.buffer.clear();
-      raiseSystemFailure(errno, false);
+      if (got == -EINTR) continue;
+      raiseSystemFailure(static_cast<int>(-got), false);
     }
     if (direct) {
       done += static_cast<std::size_t>(got);
@@ -109,23 +115,15 @@ void FileTable::writeBytes(int fileNumber, std::span<const char> source) {
   OpenFile& file = entry(fileNumber);
   requireWritable(file);
   file.buffer.clear();
-  if (source.empty()) return;
-  ssize_t written;
-  do {
-    written = ::pwrite(file.handle, source.data(), source.size(), file.offset);
-  } while (written < 0 && errno == EINTR);
-  if (written < 0) {
-    const int error = errno;
-    if (error == ENOSPC || error == EFBIG || error == EDQUOT) {
-      closeFile(fileNumber);
-      raiseFailure(kDiskFull);
-    }
-    raiseSystemFailure(error, true);
-  }
-  file.offset += written;
-  if (static_cast<std::size_t>(written) < source.size()) {
-    closeFile(fileNumber);
-    raiseFailure(kDiskFull);
+  // What the host takes in part, the rest is offered again; a host that
+  // takes nothing more is full.
+  while (!source.empty()) {
+    const long written = host_.writeAt(file.handle, source, file.offset);
+    if (written == -EINTR) continue;
+    if (written < 0) raiseSystemFailure(static_cast<int>(-written), true);
+    if (written == 0) raiseFailure(kDiskFull);
+    file.offset += written;
+    source = source.subspan(static_cast<std::size_t>(written));
   }
 }
 
@@ -147,25 +145,37 @@ void FileTable::truncateHere(int fileNumber) {
   OpenFile& file = entry(fileNumber);
   requireWritable(file);
   file.buffer.clear();
-  if (::ftruncate(file.handle, file.offset) != 0) raiseSystemFailure(errno, true);
+  int result;
+  do {
+    result = host_.truncateFile(file.handle, file.offset);
+  } while (result == -EINTR);
+  if (result < 0) raiseSystemFailure(-result, true);
 }
 
-std::pair<dev_t, ino_t> FileTable::identity(int fileNumber) const {
-  struct stat info {};
-  if (::fstat(entry(fileNumber).handle, &info) != 0) raiseSystemFailure(errno, false);
-  return {info.st_dev, info.st_ino};
+FileIdentity FileTable::identity(int fileNumber) const {
+  HostStatus status;
+  const int result = host_.statusOfHandle(entry(fileNumber).handle, status);
+  if (result < 0) raiseSystemFailure(-result, false);
+  return {status.device, status.inode};
 }
 
 void FileTable::closeFile(int fileNumber) {
   if (fileNumber < 1 || fileNumber > 255) return;
   auto& slot = files_[static_cast<std::size_t>(fileNumber)];
   if (!slot) return;
-  ::close(slot->handle);
+  const int handle = slot->handle;
   slot.reset();
+  // The handle is released whatever close reports; EINTR lost nothing.
+  const int result = host_.closeFile(handle);
+  if (result < 0 && result != -EINTR) raiseSystemFailure(-result, true);
 }
 
 void FileTable::closeAllFiles() {
-  for (int n = 1; n <= 255; ++n) closeFile(n);
+  for (auto& slot : files_) {
+    if (!slot) continue;
+    host_.closeFile(slot->handle);
+    slot.reset();
+  }
 }
 
 }  // namespace quentar

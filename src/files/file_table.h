@@ -1,9 +1,7 @@
 #pragma once
 // Files by number, 1 to 255, for binary access at 1-based positions. Reads
-// past the end deliver zeros; opening never shortens a file; every write is
-// one system call at the current position.
-
-#include <sys/types.h>
+// past the end deliver zeros; opening never shortens a file; every write
+// goes to the host at once, at the current position.
 
 #include <array>
 #include <cstdint>
@@ -25,9 +23,16 @@ struct OpenFile {
   std::int64_t bufferOffset = 0;
 };
 
+// The device and inode of an open file.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 class FileTable {
  public:
-  explicit FileTable(const DosFileSystem& fileSystem) : fileSystem_(fileSystem) {}
+  explicit FileTable(DosFileSystem& fileSystem) : fileSystem_(fileSystem), host_(fileSystem.host()) {}
   ~FileTable() { closeAllFiles(); }
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
@@ -40,16 +45,19 @@ class FileTable {
   std::int32_t nextPosition(int fileNumber) const;
   // Empties the file from its current position on.
   void truncateHere(int fileNumber);
-  // The device and inode of the open file.
-  std::pair<dev_t, ino_t> identity(int fileNumber) const;
+  FileIdentity identity(int fileNumber) const;
+  // Fails with the failure of an error that the host reports at close.
   void closeFile(int fileNumber);
+  // Closes every open file; errors at close are not reported.
   void closeAllFiles();
 
  private:
   OpenFile& entry(int fileNumber);
   const OpenFile& entry(int fileNumber) const;
+  int openWithRetries(const std::string& path, bool& writable);
 
-  const DosFileSystem& fileSystem_;
+  DosFileSystem& fileSystem_;
+  HostFiles& host_;
   std::array<std::optional<OpenFile>, 256> files_;
 };
 

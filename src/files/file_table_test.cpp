@@ -5,21 +5,27 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 
 #include "failure_matchers.h"
+#include "memory_host_files.h"
 #include "run_program.h"
 #include "temp_dir.h"
 
 namespace quentar {
 namespace {
 
+using testing::HostCall;
+
 class FileTableTest : public ::testing::Test {
  protected:
   testing::TempDir root;
-  DosFileSystem view{root.path().string(), root.path().string()};
+  PosixHostFiles host;
+  DosFileSystem view{host, root.path().string(), root.path().string()};
   FileTable files{view};
 };
 
@@ -158,6 +164,92 @@ TEST_F(FileTableTest, FileThatCanNeitherBeOpenedNorCreated) {
     const std::string expected = std::to_string(kPathFileAccessError);
     return none == expected && locked == expected ? "" : "gave " + none + " and " + locked;
   });
+}
+
+
+// The same file access on a host held in memory, with faults on demand.
+class FileTableFaultTest : public ::testing::Test {
+ protected:
+  FileTableFaultTest() { host.addDirectory("/d"); }
+
+  // Writes `chunks` to a new file OUT as file 2, one writeBytes each.
+  void writeChunks(std::initializer_list<std::string_view> chunks) {
+    files.openBinaryFile("OUT", 2);
+    for (std::string_view chunk : chunks) files.writeBytes(2, chunk);
+  }
+
+  testing::MemoryHostFiles host;
+  DosFileSystem view{host, "/d", "/d"};
+  FileTable files{view};
+};
+
+TEST_F(FileTableFaultTest, FullDiskKeepsWhatFitted) {
+  host.limitSpace(10);
+  EXPECT_FAILURE(writeChunks({"abcdef", "ghijkl", "mn"}), kDiskFull);
+  EXPECT_EQ(host.content("/d/OUT"), "abcdefghij");
+  files.closeAllFiles();
+  EXPECT_EQ(host.openHandles(), 0);
+}
+
+TEST_F(FileTableFaultTest, ShortWriteAndInterruptionsLoseNothing) {
+  host.shortWrite(2);
+  host.failCall(HostCall::write, EINTR, 3);
+  host.failCall(HostCall::read, EINTR);
+  host.failCall(HostCall::open, EINTR);
+  writeChunks({"abcdef", "gh"});
+  EXPECT_EQ(host.content("/d/OUT"), "abcdefgh");
+  files.setPosition(2, 1);
+  std::array<char, 8> back{};
+  files.readBytes(2, back);
+  EXPECT_EQ(std::string(back.data(), 8), "abcdefgh");
+  host.failCall(HostCall::close, EINTR);
+  files.closeFile(2);  // the file is closed all the same
+  EXPECT_EQ(host.openHandles(), 0);
+}
+
+TEST_F(FileTableFaultTest, ErrorsBecomeTheirFailures) {
+  const struct {
+    HostCall call;
+    int error;
+    int failure;
+    int times = 1;  // calls in a row that fail
+  } cases[] = {
+      {HostCall::write, ENOSPC, kDiskFull},       {HostCall::write, EDQUOT, kDiskFull},
+      {HostCall::write, EIO, kDeviceIoError},     {HostCall::write, EROFS, kPermissionDenied},
+      {HostCall::write, EACCES, kPathFileAccessError},
+      {HostCall::close, EIO, kDeviceIoError},     {HostCall::close, ENOSPC, kDiskFull},
+      {HostCall::close, EDQUOT, kDiskFull},       {HostCall::read, EIO, kDeviceIoError},
+      {HostCall::open, EACCES, kPathFileAccessError, 3},
+      {HostCall::open, EMFILE, kTooManyFiles},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.call)) + " " + std::strerror(c.error));
+    host.addFile("/d/OUT", "old");
+    for (int nth = 1; nth <= c.times; ++nth) host.failCall(c.call, c.error, nth);
+    std::array<char, 1> one{};
+    EXPECT_FAILURE(
+        {
+          files.openBinaryFile("OUT", 2);
+          files.readBytes(2, one);
+          files.writeBytes(2, std::string_view("x"));
+          files.closeFile(2);
+        },
+        c.failure);
+    files.closeAllFiles();
+    EXPECT_EQ(host.openHandles(), 0);
+  }
+}
+
+TEST_F(FileTableFaultTest, ACreatedFileIsSeenByTheNextOpen) {
+  files.openBinaryFile("new.sds", 2);
+  files.writeBytes(2, std::string_view("data"));
+  files.closeFile(2);
+  const int lists = host.calls(HostCall::list);
+  files.openBinaryFile("NEW.SDS", 1);
+  std::array<char, 4> four{};
+  files.readBytes(1, four);
+  EXPECT_EQ(std::string(four.data(), 4), "data");
+  EXPECT_EQ(host.calls(HostCall::list), lists);  // the kept view was enough
 }
 
 }  // namespace

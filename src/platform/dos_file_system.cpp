@@ -1,76 +1,11 @@
 #include "platform/dos_file_system.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <memory>
 
 #include "failure/failure.h"
-#include "platform/dos_names.h"
 #include "platform/name_expansion.h"
 
 namespace quentar {
-namespace {
-
-// The names in a host directory, in ascending byte order.
-std::optional<std::vector<std::string>> hostNamesIn(const std::string& hostPath) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(hostPath.c_str()), ::closedir);
-  if (!dir) return std::nullopt;
-  std::vector<std::string> hostNames;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") hostNames.emplace_back(name);
-  }
-  std::sort(hostNames.begin(), hostNames.end());
-  return hostNames;
-}
-
-std::string joinHost(const std::string& directory, std::string_view name) {
-  std::string out = directory;
-  if (out.empty() || out.back() != '/') out += '/';
-  out += name;
-  return out;
-}
-
-std::optional<std::vector<DosEntry>> listHostDirectory(const std::string& hostPath) {
-  const auto hostNames = hostNamesIn(hostPath);
-  if (!hostNames) return std::nullopt;
-  const std::vector<std::string> dosNames = assignDosNames(*hostNames);
-  std::vector<DosEntry> entries(hostNames->size());
-  for (std::size_t i = 0; i < hostNames->size(); ++i) {
-    struct stat info {};
-    const bool known = ::stat(joinHost(hostPath, (*hostNames)[i]).c_str(), &info) == 0;
-    entries[i] = {dosNames[i], (*hostNames)[i], known && S_ISREG(info.st_mode),
-                  known && S_ISDIR(info.st_mode)};
-  }
-  return entries;
-}
-
-// The host name of the entry whose DOS name is `dosName`. A host name that
-// is a valid DOS name as it stands is its own DOS name, so it is found
-// without reading the whole directory.
-std::optional<std::string> findHostEntry(const std::string& hostDirectory, std::string_view dosName) {
-  struct stat info {};
-  if (isValidDosName(dosName) && ::lstat(joinHost(hostDirectory, dosName).c_str(), &info) == 0) {
-    return std::string(dosName);
-  }
-  const auto hostNames = hostNamesIn(hostDirectory);
-  if (!hostNames) return std::nullopt;
-  const std::vector<std::string> dosNames = assignDosNames(*hostNames);
-  for (std::size_t i = 0; i < dosNames.size(); ++i) {
-    if (dosNames[i] == dosName) return (*hostNames)[i];
-  }
-  return std::nullopt;
-}
-
-bool isDirectory(const std::string& hostPath) {
-  struct stat info {};
-  return ::stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-}  // namespace
 
 std::string_view directoryPart(std::string_view expanded) {
   const auto last = expanded.find_last_of("\\/");
@@ -81,29 +16,42 @@ std::string_view lastComponent(std::string_view expanded) {
   return expanded.substr(directoryPart(expanded).size());
 }
 
-DosFileSystem::DosFileSystem(std::string hostRoot, std::string hostCurrentDirectory)
-    : hostRoot_(std::move(hostRoot)), hostCurrentDirectory_(std::move(hostCurrentDirectory)) {}
+DosFileSystem::DosFileSystem(HostFiles& host, std::string hostRoot, std::string hostCurrentDirectory)
+    : host_(host), hostRoot_(std::move(hostRoot)), hostCurrentDirectory_(std::move(hostCurrentDirectory)) {}
 
-DosFileSystem DosFileSystem::forThisProcess() {
-  std::unique_ptr<char, void (*)(void*)> cwd(::getcwd(nullptr, 0), ::free);
-  return DosFileSystem("/", cwd ? std::string(cwd.get()) : std::string());
-}
-
-std::string DosFileSystem::expand(std::string_view name) const {
+std::string DosFileSystem::expand(std::string_view name) {
   return expandName(name, [this] { return currentDirectory(); });
 }
 
-std::string DosFileSystem::currentDirectory() const {
-  struct stat info {};
-  if (hostCurrentDirectory_.empty() || ::stat(hostCurrentDirectory_.c_str(), &info) != 0 ||
-      !S_ISDIR(info.st_mode)) {
+const DirectoryView* DosFileSystem::viewOf(const std::string& hostPath) {
+  HostStatus status;
+  if (host_.statusOf(hostPath, status, true) != 0 || status.kind != HostStatus::Kind::directory) {
+    views_.erase(hostPath);
+    return nullptr;
+  }
+  const DirectoryStamp stamp = DirectoryStamp::of(status);
+  const auto kept = views_.find(hostPath);
+  if (kept != views_.end() && kept->second.stamp() == stamp) return &kept->second;
+  int error = 0;
+  DirectoryView view = readDirectoryView(host_, hostPath, stamp, error);
+  if (error < 0) {
+    views_.erase(hostPath);
+    return nullptr;
+  }
+  return &(views_[hostPath] = std::move(view));
+}
+
+std::string DosFileSystem::currentDirectory() {
+  HostStatus status;
+  if (hostCurrentDirectory_.empty() || host_.statusOf(hostCurrentDirectory_, status, true) != 0 ||
+      status.kind != HostStatus::Kind::directory) {
     raiseFailure(kDeviceUnavailable);
   }
-  if (!currentDosPath_) currentDosPath_ = tellCurrentDirectory();
+  if (!currentDosPath_) currentDosPath_ = findCurrentDosPath();
   return *currentDosPath_;
 }
 
-std::string DosFileSystem::tellCurrentDirectory() const {
+std::string DosFileSystem::findCurrentDosPath() {
   std::string_view rest = hostCurrentDirectory_;
   const std::string_view root = hostRoot_;
   if (rest.empty() || rest.substr(0, root.size()) != root) raiseFailure(kDeviceUnavailable);
@@ -115,19 +63,20 @@ std::string DosFileSystem::tellCurrentDirectory() const {
     const std::string_view component = rest.substr(0, slash);
     rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
     if (component.empty()) continue;
-    const auto entries = listHostDirectory(host);
-    if (!entries) raiseFailure(kDeviceUnavailable);
-    const auto found = std::find_if(entries->begin(), entries->end(),
+    const DirectoryView* view = viewOf(host);
+    if (!view) raiseFailure(kDeviceUnavailable);
+    const auto& entries = view->entries();
+    const auto found = std::find_if(entries.begin(), entries.end(),
                                     [&](const DosEntry& e) { return e.hostName == component; });
-    if (found == entries->end() || !found->directory) raiseFailure(kDeviceUnavailable);
+    if (found == entries.end() || !found->directory) raiseFailure(kDeviceUnavailable);
     if (!dos.empty()) dos += '\\';
     dos += found->dosName;
-    host = joinHost(host, component);
+    host = joinHostPath(host, component);
   }
   return dos;
 }
 
-std::optional<std::string> DosFileSystem::hostDirectory(std::string_view expandedDirectory) const {
+std::optional<std::string> DosFileSystem::hostDirectory(std::string_view expandedDirectory) {
   // Skip the drive and the root's separator.
   std::string_view rest = expandedDirectory.substr(std::min<std::size_t>(3, expandedDirectory.size()));
   std::string host = hostRoot_;
@@ -144,29 +93,44 @@ std::optional<std::string> DosFileSystem::hostDirectory(std::string_view expande
     while (end < rest.size() && !isSeparator(rest[end])) ++end;
     const std::string_view component = rest.substr(0, end);
     rest.remove_prefix(std::min(end + 1, rest.size()));
-    const auto entry = findHostEntry(host, component);
-    if (!entry) return std::nullopt;
-    host = joinHost(host, *entry);
-    if (!isDirectory(host)) return std::nullopt;
+    const DirectoryView* view = viewOf(host);
+    const DosEntry* entry = view ? view->find(component) : nullptr;
+    if (!entry || !entry->directory) return std::nullopt;
+    host = joinHostPath(host, entry->hostName);
   }
   return host;
 }
 
-std::optional<std::vector<DosEntry>> DosFileSystem::listDirectory(
-    std::string_view expandedDirectory) const {
+const DirectoryView* DosFileSystem::directory(std::string_view expandedDirectory) {
   const auto host = hostDirectory(expandedDirectory);
-  if (!host) return std::nullopt;
-  return listHostDirectory(*host);
+  return host ? viewOf(*host) : nullptr;
 }
 
-HostName DosFileSystem::hostName(std::string_view expandedName) const {
+HostLookup DosFileSystem::lookUp(std::string_view expandedName) {
   const auto directory = hostDirectory(directoryPart(expandedName));
-  if (!directory) return {HostName::Status::directoryMissing, {}};
-  const std::string_view name = lastComponent(expandedName);
-  if (const auto entry = findHostEntry(*directory, name)) {
-    return {HostName::Status::existing, joinHost(*directory, *entry)};
+  if (!directory) return {HostLookup::Status::directoryMissing, {}, {}, {}};
+  const std::string dosName(lastComponent(expandedName));
+  const DirectoryView* view = viewOf(*directory);
+  if (!view) return {HostLookup::Status::directoryMissing, {}, {}, {}};
+  if (const DosEntry* entry = view->find(dosName)) {
+    return {HostLookup::Status::existing, joinHostPath(*directory, entry->hostName), *directory, dosName};
   }
-  return {HostName::Status::missing, joinHost(*directory, name)};
+  return {HostLookup::Status::missing, joinHostPath(*directory, dosName), *directory, dosName};
+}
+
+void DosFileSystem::noteCreated(const HostLookup& lookup) {
+  const auto kept = views_.find(lookup.directoryPath);
+  if (kept == views_.end()) return;
+  HostStatus status;
+  if (host_.statusOf(lookup.directoryPath, status, true) != 0) {
+    views_.erase(kept);
+    return;
+  }
+  // The stamp now includes this run's own change; a change by another
+  // program in the same tick of the host's clock goes unseen until the
+  // directory changes again.
+  kept->second.add({lookup.dosName, lookup.dosName, true, false});
+  kept->second.restamp(DirectoryStamp::of(status));
 }
 
 }  // namespace quentar

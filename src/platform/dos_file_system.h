@@ -1,58 +1,65 @@
 #pragma once
 // The DOS view of the host file system: one drive C: whose root is a host
 // directory ("/" for a real run), its current directory, and 8.3 names for
-// every host entry. Tests point it at a temporary directory.
+// every host entry. Each host directory is read once and kept; one status
+// call before every use tells whether it changed and must be read again.
+// Everything reaches the host through the host seam.
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "platform/directory_view.h"
+#include "platform/host_files.h"
 
 namespace quentar {
 
-struct DosEntry {
-  std::string dosName;
-  std::string hostName;
-  bool regularFile = false;  // a regular file, or a link to one
-  bool directory = false;    // a directory, or a link to one
-};
-
-// Where an expanded name leads on the host.
-struct HostName {
+// Where an expanded file name leads on the host.
+struct HostLookup {
   enum class Status { existing, missing, directoryMissing } status = Status::existing;
-  std::string path;  // for `missing`: the path to create, under the DOS name itself
+  std::string path;           // for `missing`: the path to create, under the DOS name itself
+  std::string directoryPath;  // the host directory that holds it
+  std::string dosName;        // the name's last component
 };
 
 class DosFileSystem {
  public:
   // `hostRoot` is the root of C:; `hostCurrentDirectory` lies below it (an
-  // empty one cannot be told).
-  DosFileSystem(std::string hostRoot, std::string hostCurrentDirectory);
-  // The host's root and this process's working directory.
-  static DosFileSystem forThisProcess();
+  // empty one cannot be found out).
+  DosFileSystem(HostFiles& host, std::string hostRoot, std::string hostCurrentDirectory);
+  DosFileSystem(const DosFileSystem&) = delete;
+  DosFileSystem& operator=(const DosFileSystem&) = delete;
+
+  HostFiles& host() const { return host_; }
 
   // Expands a name or pattern (see name_expansion.h).
-  std::string expand(std::string_view name) const;
+  std::string expand(std::string_view name);
 
-  // The entries of the directory that an expanded directory path names (the
-  // part of an expanded name up to and including its last separator), in
-  // ascending byte order of host names; nullopt when there is no such directory.
-  std::optional<std::vector<DosEntry>> listDirectory(std::string_view expandedDirectory) const;
+  // The view of the directory that an expanded directory path names (the
+  // part of an expanded name up to and including its last separator);
+  // nullptr when there is no such directory. Valid until the next call.
+  const DirectoryView* directory(std::string_view expandedDirectory);
 
   // The host file that an expanded file name names.
-  HostName hostName(std::string_view expandedName) const;
+  HostLookup lookUp(std::string_view expandedName);
+  // A file was made where `lookup` found it missing: it enters the view.
+  void noteCreated(const HostLookup& lookup);
 
  private:
-  std::string currentDirectory() const;
-  std::string tellCurrentDirectory() const;
-  std::optional<std::string> hostDirectory(std::string_view expandedDirectory) const;
+  std::string currentDirectory();
+  std::string findCurrentDosPath();
+  std::optional<std::string> hostDirectory(std::string_view expandedDirectory);
+  const DirectoryView* viewOf(const std::string& hostPath);
 
+  HostFiles& host_;
   std::string hostRoot_;
   std::string hostCurrentDirectory_;
-  // The current directory's DOS path, told once: later names below it are
-  // found from the host's current directory, like a handle, so that entries
-  // coming and going beside it never move it to another alias.
-  mutable std::optional<std::string> currentDosPath_;
+  // The current directory's DOS path, found out once: later names below it
+  // are found from the host's current directory, like a handle, so that
+  // entries coming and going beside it never move it to another alias.
+  std::optional<std::string> currentDosPath_;
+  std::map<std::string, DirectoryView> views_;  // by host path
 };
 
 // The expanded name up to and including its last separator, and the rest.

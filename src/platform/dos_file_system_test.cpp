@@ -18,42 +18,43 @@ namespace {
 class DosViewTest : public ::testing::Test {
  protected:
   testing::TempDir root;
+  PosixHostFiles host;
 };
 
 TEST_F(DosViewTest, CurrentDirectoryInDosNames) {
   std::filesystem::create_directories(root.path() / "My Sounds" / "lower");
-  const DosFileSystem view(root.path().string(), (root.path() / "My Sounds" / "lower").string());
+  DosFileSystem view(host, root.path().string(), (root.path() / "My Sounds" / "lower").string());
   EXPECT_EQ(view.expand("x"), "C:\\MYSOUN~1\\LOWER\\X");
-  EXPECT_EQ(view.hostName(view.expand("x")).path, (root.path() / "My Sounds" / "lower" / "X").string());
+  EXPECT_EQ(view.lookUp(view.expand("x")).path, (root.path() / "My Sounds" / "lower" / "X").string());
 }
 
 TEST_F(DosViewTest, CurrentDirectoryKeepsItsNameWhenNeighboursArrive) {
   std::filesystem::create_directories(root.path() / "sounds of 1993");
   root.write("sounds of 1993/a.voc", "");
-  const DosFileSystem view(root.path().string(), (root.path() / "sounds of 1993").string());
+  DosFileSystem view(host, root.path().string(), (root.path() / "sounds of 1993").string());
   EXPECT_EQ(view.expand("a.voc"), "C:\\SOUNDS~1\\A.VOC");
   std::filesystem::create_directories(root.path() / "sounds of 1980");  // would take ~1 now
-  EXPECT_EQ(view.hostName(view.expand("a.voc")).path, root / "sounds of 1993/a.voc");
+  EXPECT_EQ(view.lookUp(view.expand("a.voc")).path, root / "sounds of 1993/a.voc");
 }
 
 TEST_F(DosViewTest, CurrentDirectoryThatIsGone) {
   std::filesystem::create_directories(root.path() / "gone");
-  const DosFileSystem view(root.path().string(), (root.path() / "gone").string());
+  DosFileSystem view(host, root.path().string(), (root.path() / "gone").string());
   std::filesystem::remove(root.path() / "gone");
   EXPECT_FAILURE(view.expand("x"), kDeviceUnavailable);
-  EXPECT_FAILURE(DosFileSystem(root.path().string(), "").expand("x"), kDeviceUnavailable);
+  EXPECT_FAILURE(DosFileSystem(host, root.path().string(), "").expand("x"), kDeviceUnavailable);
 }
 
 TEST_F(DosViewTest, OpeningResolvesDosNamesWhateverTheHostCase) {
   root.write("Sub Dir/bird.voc", "x");
-  const DosFileSystem view(root.path().string(), root.path().string());
-  const HostName found = view.hostName(view.expand("subdir~1\\BIRD.voc"));
-  EXPECT_EQ(found.status, HostName::Status::existing);
+  DosFileSystem view(host, root.path().string(), root.path().string());
+  const HostLookup found = view.lookUp(view.expand("subdir~1\\BIRD.voc"));
+  EXPECT_EQ(found.status, HostLookup::Status::existing);
   EXPECT_EQ(found.path, root / "Sub Dir/bird.voc");
-  const HostName created = view.hostName(view.expand("SUBDIR~1\\new.sds"));
-  EXPECT_EQ(created.status, HostName::Status::missing);
+  const HostLookup created = view.lookUp(view.expand("SUBDIR~1\\new.sds"));
+  EXPECT_EQ(created.status, HostLookup::Status::missing);
   EXPECT_EQ(created.path, root / "Sub Dir/NEW.SDS");
-  EXPECT_EQ(view.hostName(view.expand("NODIR\\X")).status, HostName::Status::directoryMissing);
+  EXPECT_EQ(view.lookUp(view.expand("NODIR\\X")).status, HostLookup::Status::directoryMissing);
 }
 
 TEST_F(DosViewTest, SearchListsOrdinaryVisibleFilesInDosNameOrder) {
@@ -66,7 +67,7 @@ TEST_F(DosViewTest, SearchListsOrdinaryVisibleFilesInDosNameOrder) {
   std::filesystem::create_symlink("b.voc", root.path() / "link.voc");
   std::filesystem::create_symlink("missing", root.path() / "broken.voc");
   ::mkfifo((root / "pipe.voc").c_str(), 0600);
-  const DosFileSystem view(root.path().string(), root.path().string());
+  DosFileSystem view(host, root.path().string(), root.path().string());
   DirectorySearch search(view);
   std::vector<std::string> names;
   for (Text name = search.findFirstMatch("*.VOC"); !name.empty(); name = search.findNextMatch()) {
@@ -80,7 +81,7 @@ TEST_F(DosViewTest, SearchListsOrdinaryVisibleFilesInDosNameOrder) {
 
 TEST_F(DosViewTest, SearchOfMissingDirectoryOrEmptyPattern) {
   root.write("sub/x.voc", "");
-  const DosFileSystem view(root.path().string(), root.path().string());
+  DosFileSystem view(host, root.path().string(), root.path().string());
   DirectorySearch search(view);
   EXPECT_EQ(search.findFirstMatch("NODIR\\*.*"), "");
   EXPECT_EQ(search.findFirstMatch("SUB\\"), "X.VOC");

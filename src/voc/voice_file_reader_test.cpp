@@ -53,7 +53,8 @@ class ReaderTest : public ::testing::Test {
   }
 
   testing::TempDir dir;
-  DosFileSystem view{dir.path().string(), dir.path().string()};
+  PosixHostFiles host;
+  DosFileSystem view{host, dir.path().string(), dir.path().string()};
   FileTable files{view};
   StringSink sink;
   RedirectedOutput output{sink};

@@ -1,0 +1,69 @@
+#pragma once
+// The host seam: every call the program makes on the host's files and
+// directories. The program runs on PosixHostFiles; tests put an in-memory
+// host with chosen faults in its place.
+//
+// Each call gives a result of 0 or more on success, or the system's error
+// number negated (-ENOSPC). Calls are made once: retrying after EINTR is the
+// caller's business.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quentar {
+
+struct HostStatus {
+  enum class Kind { regular, directory, symbolicLink, other } kind = Kind::other;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t links = 0;
+  std::int64_t size = 0;
+  // The last change of the entry (for a directory: of its entries).
+  std::int64_t changeSeconds = 0;
+  std::int64_t changeNanoseconds = 0;
+};
+
+class HostFiles {
+ public:
+  virtual ~HostFiles() = default;
+
+  // `flags` as for open(2): O_RDONLY, O_WRONLY or O_RDWR, with O_CREAT,
+  // O_EXCL, O_NOFOLLOW as needed; a new file gets mode 0666 less the umask.
+  // Gives the new handle.
+  virtual int openFile(const std::string& path, int flags) = 0;
+  // Gives the number of bytes transferred.
+  virtual long readAt(int handle, std::span<char> target, std::int64_t offset) = 0;
+  virtual long writeAt(int handle, std::span<const char> source, std::int64_t offset) = 0;
+  virtual int truncateFile(int handle, std::int64_t length) = 0;
+  virtual int statusOfHandle(int handle, HostStatus& status) = 0;
+  // The handle is gone afterwards, whatever the result.
+  virtual int closeFile(int handle) = 0;
+
+  // `followLinks` false describes a symbolic link itself.
+  virtual int statusOf(const std::string& path, HostStatus& status, bool followLinks) = 0;
+  // The names in a directory, "." and ".." left out, in no particular order.
+  virtual int listDirectory(const std::string& path, std::vector<std::string>& names) = 0;
+  virtual int removeEntry(const std::string& path) = 0;
+  // The process's working directory; empty when it cannot be found out.
+  virtual std::string workingDirectory() = 0;
+};
+
+class PosixHostFiles : public HostFiles {
+ public:
+  int openFile(const std::string& path, int flags) override;
+  long readAt(int handle, std::span<char> target, std::int64_t offset) override;
+  long writeAt(int handle, std::span<const char> source, std::int64_t offset) override;
+  int truncateFile(int handle, std::int64_t length) override;
+  int statusOfHandle(int handle, HostStatus& status) override;
+  int closeFile(int handle) override;
+  int statusOf(const std::string& path, HostStatus& status, bool followLinks) override;
+  int listDirectory(const std::string& path, std::vector<std::string>& names) override;
+  int removeEntry(const std::string& path) override;
+  std::string workingDirectory() override;
+};
+
+}  // namespace quentar

@@ -1,0 +1,239 @@
+#include "memory_host_files.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace quentar::testing {
+namespace {
+
+std::string parentOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+MemoryHostFiles::MemoryHostFiles() { makeNode("/", HostStatus::Kind::directory); }
+
+std::shared_ptr<MemoryHostFiles::Node> MemoryHostFiles::makeNode(const std::string& path,
+                                                                 HostStatus::Kind kind) {
+  if (path != "/" && !nodes_.count(parentOf(path))) addDirectory(parentOf(path));
+  auto node = std::make_shared<Node>();
+  node->kind = kind;
+  node->inode = nextInode_++;
+  node->changed = ++clock_;
+  nodes_[path] = node;
+  if (path != "/") touchParent(path);
+  return node;
+}
+
+void MemoryHostFiles::touchParent(const std::string& path) {
+  const auto parent = nodes_.find(parentOf(path));
+  if (parent != nodes_.end()) parent->second->changed = ++clock_;
+}
+
+void MemoryHostFiles::addDirectory(const std::string& path) {
+  if (!nodes_.count(path)) makeNode(path, HostStatus::Kind::directory);
+}
+
+void MemoryHostFiles::addFile(const std::string& path, const std::string& content) {
+  makeNode(path, HostStatus::Kind::regular)->content = content;
+}
+
+void MemoryHostFiles::addSymbolicLink(const std::string& path, const std::string& target) {
+  makeNode(path, HostStatus::Kind::symbolicLink)->content = target;
+}
+
+void MemoryHostFiles::addHardLink(const std::string& path, const std::string& existing) {
+  const auto node = nodes_.at(existing);
+  ++node->links;
+  nodes_[path] = node;
+  touchParent(path);
+}
+
+void MemoryHostFiles::makeReadOnly(const std::string& path) { nodes_.at(path)->writable = false; }
+
+std::shared_ptr<MemoryHostFiles::Node> MemoryHostFiles::resolve(const std::string& path,
+                                                                bool followLinks) const {
+  std::string at = path;
+  for (int hops = 0; hops < 8; ++hops) {
+    const auto found = nodes_.find(at);
+    if (found == nodes_.end()) return nullptr;
+    if (!followLinks || found->second->kind != HostStatus::Kind::symbolicLink) return found->second;
+    const std::string& target = found->second->content;
+    at = target.front() == '/' ? target : parentOf(at) + "/" + target;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> MemoryHostFiles::content(const std::string& path) const {
+  const auto node = resolve(path, true);
+  if (!node || node->kind != HostStatus::Kind::regular) return std::nullopt;
+  return node->content;
+}
+
+void MemoryHostFiles::failCall(HostCall call, int error, int nth) {
+  faults_.push_back({call, nth, error, 0});
+}
+
+void MemoryHostFiles::shortWrite(std::size_t bytes, int nth) {
+  faults_.push_back({HostCall::write, nth, 0, bytes});
+}
+
+std::optional<MemoryHostFiles::Fault> MemoryHostFiles::dueFault(HostCall call) {
+  ++calls_[static_cast<std::size_t>(call)];
+  std::optional<Fault> due;
+  for (auto it = faults_.begin(); it != faults_.end();) {
+    if (it->call == call && --it->countdown == 0) {
+      if (!due) due = *it;
+      it = faults_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return due;
+}
+
+std::size_t MemoryHostFiles::usedSpace() const {
+  std::size_t used = 0;
+  std::vector<const Node*> counted;
+  for (const auto& [path, node] : nodes_) {
+    if (node->kind != HostStatus::Kind::regular) continue;
+    if (std::find(counted.begin(), counted.end(), node.get()) != counted.end()) continue;
+    counted.push_back(node.get());
+    used += node->content.size();
+  }
+  return used;
+}
+
+int MemoryHostFiles::openFile(const std::string& path, int flags) {
+  if (const auto fault = dueFault(HostCall::open)) return -fault->error;
+  const int access = flags & O_ACCMODE;
+  if (!nodes_.count(parentOf(path))) return -ENOENT;
+  if ((flags & O_NOFOLLOW) && resolve(path, false) &&
+      resolve(path, false)->kind == HostStatus::Kind::symbolicLink) {
+    return -ELOOP;
+  }
+  std::shared_ptr<Node> node = resolve(path, true);
+  if (node && (flags & O_CREAT) && (flags & O_EXCL)) return -EEXIST;
+  if (!node) {
+    if (!(flags & O_CREAT)) return -ENOENT;
+    if (resolve(path, false)) return -ENOENT;  // a dangling link
+    node = makeNode(path, HostStatus::Kind::regular);
+  } else if (node->kind == HostStatus::Kind::directory) {
+    if (access != O_RDONLY) return -EISDIR;
+  } else if (access != O_RDONLY && !node->writable) {
+    return -EACCES;
+  }
+  if (flags & O_TRUNC) node->content.clear();
+  const int handle = nextHandle_++;
+  handles_[handle] = {node, access != O_WRONLY, access != O_RDONLY};
+  return handle;
+}
+
+long MemoryHostFiles::readAt(int handle, std::span<char> target, std::int64_t offset) {
+  if (const auto fault = dueFault(HostCall::read)) return -fault->error;
+  const auto found = handles_.find(handle);
+  if (found == handles_.end() || !found->second.readable) return -EBADF;
+  const std::string& bytes = found->second.node->content;
+  if (found->second.node->kind == HostStatus::Kind::directory) return -EISDIR;
+  const auto start = static_cast<std::size_t>(offset);
+  if (start >= bytes.size()) return 0;
+  const std::size_t take = std::min(target.size(), bytes.size() - start);
+  std::memcpy(target.data(), bytes.data() + start, take);
+  return static_cast<long>(take);
+}
+
+long MemoryHostFiles::writeAt(int handle, std::span<const char> source, std::int64_t offset) {
+  std::size_t take = source.size();
+  if (const auto fault = dueFault(HostCall::write)) {
+    if (fault->error != 0) return -fault->error;
+    take = std::min(take, fault->takes);
+  }
+  const auto found = handles_.find(handle);
+  if (found == handles_.end() || !found->second.writable) return -EBADF;
+  std::string& bytes = found->second.node->content;
+  const auto start = static_cast<std::size_t>(offset);
+  if (space_) {
+    const std::size_t end = start + take;
+    const std::size_t growth = end > bytes.size() ? end - bytes.size() : 0;
+    const std::size_t used = usedSpace();
+    const std::size_t room = used >= *space_ ? 0 : *space_ - used;
+    if (growth > room) {
+      if (room == 0 && take > 0 && end > bytes.size()) return -ENOSPC;
+      take -= growth - room;
+    }
+  }
+  if (bytes.size() < start + take) bytes.resize(start + take, '\0');
+  std::memcpy(bytes.data() + start, source.data(), take);
+  found->second.node->changed = ++clock_;
+  return static_cast<long>(take);
+}
+
+int MemoryHostFiles::truncateFile(int handle, std::int64_t length) {
+  if (const auto fault = dueFault(HostCall::truncate)) return -fault->error;
+  const auto found = handles_.find(handle);
+  if (found == handles_.end() || !found->second.writable) return -EINVAL;
+  found->second.node->content.resize(static_cast<std::size_t>(length), '\0');
+  return 0;
+}
+
+int MemoryHostFiles::statusOfHandle(int handle, HostStatus& status) {
+  if (const auto fault = dueFault(HostCall::statusOfHandle)) return -fault->error;
+  const auto found = handles_.find(handle);
+  if (found == handles_.end()) return -EBADF;
+  const Node& node = *found->second.node;
+  status = {node.kind, 1, node.inode, node.links, static_cast<std::int64_t>(node.content.size()), 0,
+            node.changed};
+  return 0;
+}
+
+int MemoryHostFiles::closeFile(int handle) {
+  const auto fault = dueFault(HostCall::close);
+  const bool known = handles_.erase(handle) > 0;
+  if (fault) return -fault->error;
+  return known ? 0 : -EBADF;
+}
+
+int MemoryHostFiles::statusOf(const std::string& path, HostStatus& status, bool followLinks) {
+  if (const auto fault = dueFault(HostCall::status)) return -fault->error;
+  const auto node = resolve(path, followLinks);
+  if (!node) return -ENOENT;
+  status = {node->kind, 1, node->inode, node->links, static_cast<std::int64_t>(node->content.size()),
+            0, node->changed};
+  return 0;
+}
+
+int MemoryHostFiles::listDirectory(const std::string& path, std::vector<std::string>& names) {
+  if (const auto fault = dueFault(HostCall::list)) return -fault->error;
+  const auto node = resolve(path, true);
+  if (!node) return -ENOENT;
+  if (node->kind != HostStatus::Kind::directory) return -ENOTDIR;
+  names.clear();
+  const std::string prefix = path == "/" ? "/" : path + "/";
+  // Backwards, so that nothing can rely on the host's order.
+  for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) {
+    const std::string& entry = it->first;
+    if (entry.size() > prefix.size() && entry.compare(0, prefix.size(), prefix) == 0 &&
+        entry.find('/', prefix.size()) == std::string::npos) {
+      names.push_back(entry.substr(prefix.size()));
+    }
+  }
+  return 0;
+}
+
+int MemoryHostFiles::removeEntry(const std::string& path) {
+  if (const auto fault = dueFault(HostCall::remove)) return -fault->error;
+  const auto found = nodes_.find(path);
+  if (found == nodes_.end()) return -ENOENT;
+  if (found->second->kind == HostStatus::Kind::directory) return -EISDIR;
+  --found->second->links;
+  nodes_.erase(found);
+  touchParent(path);
+  return 0;
+}
+
+}  // namespace quentar::testing

@@ -1,0 +1,98 @@
+#pragma once
+// A host held in memory, for tests: directories, files, symbolic and hard
+// links, and faults on demand. A chosen call fails with a chosen error, a
+// write takes only part of what it is given, or the disk holds only so many
+// bytes in all.
+
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host_files.h"
+
+namespace quentar::testing {
+
+enum class HostCall { open, read, write, truncate, statusOfHandle, close, status, list, remove, count };
+
+class MemoryHostFiles : public HostFiles {
+ public:
+  MemoryHostFiles();
+
+  // Building the host; parent directories are made as needed.
+  void addDirectory(const std::string& path);
+  void addFile(const std::string& path, const std::string& content);
+  void addSymbolicLink(const std::string& path, const std::string& target);
+  void addHardLink(const std::string& path, const std::string& existing);
+  void setWorkingDirectory(const std::string& path) { workingDirectory_ = path; }
+  // Without write access, as a file the user may not write to.
+  void makeReadOnly(const std::string& path);
+
+  // The content of the file at `path` (links followed), or nullopt.
+  std::optional<std::string> content(const std::string& path) const;
+  bool exists(const std::string& path) const { return nodes_.count(path) > 0; }
+
+  // The nth call of `call` from now on (1 the next one) fails with `error`.
+  void failCall(HostCall call, int error, int nth = 1);
+  // The nth write from now on takes only `bytes` of what it is given.
+  void shortWrite(std::size_t bytes, int nth = 1);
+  // The disk holds `bytes` of file content in all: a write beyond takes
+  // what fits, and the next one fails with ENOSPC.
+  void limitSpace(std::size_t bytes) { space_ = bytes; }
+  // How many calls of `call` were made.
+  int calls(HostCall call) const { return calls_[static_cast<std::size_t>(call)]; }
+  int openHandles() const { return static_cast<int>(handles_.size()); }
+
+  int openFile(const std::string& path, int flags) override;
+  long readAt(int handle, std::span<char> target, std::int64_t offset) override;
+  long writeAt(int handle, std::span<const char> source, std::int64_t offset) override;
+  int truncateFile(int handle, std::int64_t length) override;
+  int statusOfHandle(int handle, HostStatus& status) override;
+  int closeFile(int handle) override;
+  int statusOf(const std::string& path, HostStatus& status, bool followLinks) override;
+  int listDirectory(const std::string& path, std::vector<std::string>& names) override;
+  int removeEntry(const std::string& path) override;
+  std::string workingDirectory() override { return workingDirectory_; }
+
+ private:
+  struct Node {
+    HostStatus::Kind kind = HostStatus::Kind::regular;
+    std::string content;  // a file's bytes, or a link's target
+    std::uint64_t inode = 0;
+    std::uint64_t links = 1;
+    std::int64_t changed = 0;
+    bool writable = true;
+  };
+  struct Handle {
+    std::shared_ptr<Node> node;
+    bool readable = false;
+    bool writable = false;
+  };
+  struct Fault {
+    HostCall call;
+    int countdown;
+    int error;
+    std::size_t takes;  // for a short write
+  };
+
+  // The fault due for this call, if any: an error, or a short write.
+  std::optional<Fault> dueFault(HostCall call);
+  std::shared_ptr<Node> resolve(const std::string& path, bool followLinks) const;
+  std::shared_ptr<Node> makeNode(const std::string& path, HostStatus::Kind kind);
+  void touchParent(const std::string& path);
+  std::size_t usedSpace() const;
+
+  std::map<std::string, std::shared_ptr<Node>> nodes_;
+  std::map<int, Handle> handles_;
+  std::vector<Fault> faults_;
+  std::array<int, static_cast<std::size_t>(HostCall::count)> calls_{};
+  std::optional<std::size_t> space_;
+  std::string workingDirectory_ = "/";
+  std::uint64_t nextInode_ = 1;
+  std::int64_t clock_ = 0;
+  int nextHandle_ = 3;
+};
+
+}  // namespace quentar::testing
