@@ -76,16 +76,22 @@ int main(int argc, char** argv) {
   BlockReport report(console, files);
   RunContext run{console, files, search, report};
 
+  TerminalKeyPressWait keyPress(STDIN_FILENO);
+  const FailureExit failureExit{standardOutput, keyPress,
+                                isTerminal(STDIN_FILENO) && isTerminal(STDOUT_FILENO),
+                                restoreAfterReport};
+
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  int status = 0;
   try {
     runProgram(commandText(arguments), run);
+    files.closeAllFiles();
+    console.flush();
+    restoreTerminal();
   } catch (const Failure& failure) {
-    reportFailure(failure, console, files, restoreAfterReport);
+    status = reportFailure(failure, console, files, failureExit);
   } catch (const std::bad_alloc&) {
-    reportFailure(Failure(kOutOfMemory, {}), console, files, restoreAfterReport);
+    status = reportFailure(Failure(kOutOfMemory, {}), console, files, failureExit);
   }
-  files.closeAllFiles();
-  console.flush();
-  restoreTerminal();
-  return 0;
+  return status;
 }

@@ -1,7 +1,19 @@
 #pragma once
-// The print model: print statements of text and number items, the line-fit
-// rule, formatted printing with a template that outlives a statement without
-// a line end, the cursor and the key poll.
+// The print model. A print statement is a run of items, each a text, a
+// 16-bit integer or a single-precision number, and ends either with a line
+// end or without one (the next statement goes on where it stopped). A number
+// prints as its sign place (blank or "-"), its digits and one blank. An item
+// that does not fit the rest of the line starts a new one, unless the cursor
+// stands in column 1 already.
+//
+// startTemplate() switches to formatted printing: each following item fills
+// the template's next field, with the literal text between fields written as
+// it comes. The template stays in force across statements that end without a
+// line end, and the first line end ends it. Items beyond the last field start
+// the template over on the same line.
+//
+// Also here: the cursor (read, and moved within the screen) and the key poll,
+// which first shows everything printed so far.
 
 #include <cstdint>
 #include <optional>
@@ -28,7 +40,7 @@ class Console {
   void printItem(const PrintItem& item, Ending ending);
   void printText(std::string_view text, Ending ending) { printItem(Text(text), ending); }
   void printInteger(std::int16_t n, Ending ending) { printItem(n, ending); }
-  void printSingle(float x, Ending ending) { printItem(x, ending); }
+  void printSinglePrecision(float x, Ending ending) { printItem(x, ending); }
   void startTemplate(std::string_view templateText);
 
   int cursorRow() const { return output_.cursorRow(); }

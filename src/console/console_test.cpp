@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "console/redirected_output.h"
 #include "failure_matchers.h"
@@ -25,10 +26,10 @@ struct RedirectedConsole {
 
 TEST(Console, NumberItemsHaveSignPlaceAndTrailingBlank) {
   RedirectedConsole c;
-  c.console.printSingle(33, kContinueLine);
+  c.console.printSinglePrecision(33, kContinueLine);
   c.console.printText("%", kContinueLine);
   c.console.printInteger(-5, kContinueLine);
-  c.console.printSingle(100, kEndLine);
+  c.console.printSinglePrecision(100, kEndLine);
   c.console.printText("", kEndLine);
   EXPECT_EQ(c.bytes(), " 33 %-5  100 \r\n\r\n");
 }
@@ -63,9 +64,9 @@ TEST(Console, RowsOfSixAndSevenItems) {
   c.console.startTemplate(kRowTemplate);
   c.console.printInteger(1, kContinueLine);
   c.console.printText("Voice Data", kContinueLine);
-  c.console.printSingle(8002, kContinueLine);
-  c.console.printSingle(1.0f, kContinueLine);
-  c.console.printSingle(8000, kContinueLine);
+  c.console.printSinglePrecision(8002, kContinueLine);
+  c.console.printSinglePrecision(1.0f, kContinueLine);
+  c.console.printSinglePrecision(8000, kContinueLine);
   c.console.printText("Raw 8-bit", kEndLine);
   const std::string six = " 1  Voice Data              8,002   1.0  8,000   Raw 8-bit ";
   ASSERT_EQ(six.size(), 59u);
@@ -75,7 +76,7 @@ TEST(Console, RowsOfSixAndSevenItems) {
   c.console.startTemplate(kRowTemplate);
   c.console.printInteger(100, kContinueLine);
   c.console.printText("ASCII Text", kContinueLine);
-  c.console.printSingle(16777215, kContinueLine);
+  c.console.printSinglePrecision(16777215, kContinueLine);
   c.console.printInteger(0, kContinueLine);
   c.console.printInteger(0, kContinueLine);
   c.console.printText("N/A", kContinueLine);
@@ -89,9 +90,9 @@ TEST(Console, TemplateStaysInForcePastAStatementWithoutLineEnd) {
   c.console.startTemplate(kRowTemplate);
   c.console.printInteger(2, kContinueLine);
   c.console.printText("Marker", kContinueLine);
-  c.console.printSingle(2, kContinueLine);
-  c.console.printSingle(0.5f, kContinueLine);
-  c.console.printSingle(8000, kContinueLine);
+  c.console.printSinglePrecision(2, kContinueLine);
+  c.console.printSinglePrecision(0.5f, kContinueLine);
+  c.console.printSinglePrecision(8000, kContinueLine);
   c.console.printText("N/A", kContinueLine);
   c.console.printText("Marker=7", kEndLine);
   c.console.printInteger(1, kEndLine);  // plain again
@@ -115,7 +116,7 @@ TEST(Console, FormattingFailures) {
   c.console.startTemplate("##");
   EXPECT_FAILURE(c.console.printText("x", kEndLine), kTypeMismatch);
   c.console.startTemplate("\\ \\");
-  EXPECT_FAILURE(c.console.printSingle(1, kEndLine), kTypeMismatch);
+  EXPECT_FAILURE(c.console.printSinglePrecision(1, kEndLine), kTypeMismatch);
 }
 
 TEST(Console, CursorOnRedirectedOutput) {
@@ -131,21 +132,36 @@ TEST(Console, CursorOnRedirectedOutput) {
   EXPECT_FAILURE(c.console.locateCursor(26, 1), kIllegalFunctionCall);
   EXPECT_FAILURE(c.console.locateCursor(1, 81), kIllegalFunctionCall);
   // Progress texts written back to a held cursor follow one another.
-  c.console.printSingle(33, kContinueLine);
+  c.console.printSinglePrecision(33, kContinueLine);
   c.console.printText("%", kContinueLine);
   c.console.locateCursor(25, 80);
-  c.console.printSingle(66, kContinueLine);
+  c.console.printSinglePrecision(66, kContinueLine);
   c.console.printText("%", kContinueLine);
   EXPECT_EQ(c.bytes(), "abc 33 % 66 %");
 }
 
-TEST(Console, KeyPoll) {
+TEST(Console, KeyPollShowsWhatWasPrintedFirst) {
   StringSink sink;
   RedirectedOutput output{sink};
   ScriptedKeys keys{"\x1b", true};
   Console console{output, keys};
+  console.printText("before the poll", kContinueLine);
+  EXPECT_EQ(sink.bytes(), "");  // held in the output's buffer
   EXPECT_EQ(console.pollKey(), std::optional<Text>("\x1b"));
-  EXPECT_EQ(console.pollKey(), std::nullopt);
+  EXPECT_EQ(sink.bytes(), "before the poll");
+}
+
+TEST(Console, RedirectedKeysAreOneByteEachUntilTheEnd) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::write(ends[1], "a\x1b\0", 3), 3);
+  ::close(ends[1]);
+  RedirectedKeys keys(ends[0]);
+  EXPECT_EQ(keys.poll(), std::optional<std::string>("a"));
+  EXPECT_EQ(keys.poll(), std::optional<std::string>("\x1b"));
+  EXPECT_EQ(keys.poll(), std::optional<std::string>(std::string(1, '\0')));
+  EXPECT_EQ(keys.poll(), std::nullopt);
+  ::close(ends[0]);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "console/console_output.h"
 #include "platform/byte_sink.h"
-#include "platform/terminal_session.h"
+#include "platform/screen_session.h"
 
 namespace quentar {
 
@@ -44,7 +44,7 @@ class ScreenOutput : public ConsoleOutput {
 
   // The session is told where the terminal's cursor stands after every
   // flush, and asked whether the run was suspended since.
-  void attach(TerminalSession* session) { session_ = session; }
+  void attach(ScreenSession* session) { session_ = session; }
 
   // The model's cell, for tests: its byte, or -1 when nothing was written there.
   int cell(int row, int column) const { return model_[index(row, column)]; }
@@ -77,7 +77,7 @@ class ScreenOutput : public ConsoleOutput {
   std::string pending_;     // bytes for the terminal, not yet written
   bool drawn_ = false;      // something was drawn since the last flush
   bool started_ = false;
-  TerminalSession* session_ = nullptr;
+  ScreenSession* session_ = nullptr;
 };
 
 }  // namespace quentar

@@ -4,8 +4,6 @@
 
 #include <filesystem>
 
-#include "driver/command_text.h"
-#include "driver/file_spec.h"
 #include "driver/run.h"
 #include "expected_output.h"
 #include "failure_matchers.h"
@@ -38,21 +36,6 @@ bool isReport(const std::string& output, std::string_view prefix, std::string_vi
                                   message);
 }
 
-TEST(CommandText, BlanksAndCase) {
-  EXPECT_EQ(commandText({}), "");
-  EXPECT_EQ(commandText({"  foo"}), "FOO");
-  EXPECT_EQ(commandText({"a", "b  "}), "A B  ");
-  EXPECT_EQ(commandText({"\tx\xe4"}), "\tX\xe4");
-  EXPECT_EQ(commandText({"ab\rcd"}), "AB");
-}
-
-TEST(DirectoryPrefix, EndsAtTheLastSeparatorOrColon) {
-  EXPECT_EQ(directoryPrefix("C:\\SOUND\\A*.VOC"), "C:\\SOUND\\");
-  EXPECT_EQ(directoryPrefix("C:A*.VOC"), "C:");
-  EXPECT_EQ(directoryPrefix("A*.VOC"), "");
-  EXPECT_EQ(directoryPrefix("SUB/A*.VOC"), "SUB/");
-}
-
 TEST(TitleLine, CentredOnColumn40) {
   EXPECT_EQ(titleLine("A.VOC"), std::string(32, ' ') + "------A.VOC------");
   EXPECT_EQ(titleLine("FOO.VOC"), std::string(30, ' ') + "------FOO.VOC------");
@@ -62,52 +45,49 @@ TEST(TitleLine, CentredOnColumn40) {
   EXPECT_FAILURE(titleLine(std::string(70, 'X')), kIllegalFunctionCall);
 }
 
-TEST(ResolveFileSpec, Attempts) {
-  testing::TempDir root;
-  root.write("FOO.VOC", "");
-  root.write("BAR1.VOC", "");
-  root.write("SOUNDS/A.VOC", "");
-  root.write("VERYLONG.NAM", "");
-  PosixHostFiles host;
-  DosFileSystem view(host, root.path().string(), root.path().string());
-  DirectorySearch search(view);
-  EXPECT_EQ(resolveFileSpec("FOO", "VOC", search), "FOO.VOC");
-  EXPECT_EQ(resolveFileSpec("BAR", "VOC", search), "BAR*.VOC");
-  EXPECT_EQ(resolveFileSpec("SOUNDS", "VOC", search), "SOUNDS\\*.VOC");
-  EXPECT_EQ(resolveFileSpec("SOUNDS\\", "VOC", search), "SOUNDS\\");
-  EXPECT_EQ(resolveFileSpec("C:", "VOC", search), "C:");
-  EXPECT_EQ(resolveFileSpec("", "VOC", search), "");
-  EXPECT_EQ(resolveFileSpec("VERYLONGNAME", "VOC", search), "VERYLONGNAME");
-  EXPECT_EQ(resolveFileSpec("NONE", "VOC", search), "");
-  // A spec ending in "\" with nothing in its directory goes on to "\.VOC".
-  std::filesystem::create_directory(root.path() / "EMPTY");
-  EXPECT_FAILURE(resolveFileSpec("EMPTY\\", "VOC", search), kBadFileName);
-  EXPECT_FAILURE(resolveFileSpec("NODIR\\", "VOC", search), kBadFileName);
-}
-
 class RunTest : public ::testing::Test {
  protected:
   testing::TempDir dir;
 };
 
-TEST_F(RunTest, EmptyCommandLineShowsTheUsageScreen) {
+TEST_F(RunTest, NothingMatchingShowsTheUsageScreen) {
   dir.write("ANY.TXT", "");
-  const auto run = runQuentar(dir.path(), {});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, banner() + usage(""));
+  const struct {
+    std::vector<std::string> arguments;
+    const char* commandText;
+  } cases[] = {
+      {{}, ""},
+      {{"nope  "}, "NOPE  "},  // trailing blanks kept
+      {{"x*"}, "X*"},
+      {{"a", "?"}, "A ?"},
+  };
+  for (const auto& c : cases) {
+    const auto run = runQuentar(dir.path(), c.arguments);
+    EXPECT_EQ(run.status, 0) << c.commandText;
+    EXPECT_EQ(run.output, banner() + usage(c.commandText)) << c.commandText;
+  }
 }
 
-TEST_F(RunTest, NothingMatchingKeepsTrailingBlanks) {
-  dir.write("ANY.TXT", "");
-  const auto run = runQuentar(dir.path(), {"nope  "});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, banner() + usage("NOPE  "));
-}
-
-TEST_F(RunTest, EmptyCommandLineInAnEmptyDirectoryIsABadFileName) {
-  const auto run = runQuentar(dir.path(), {});
-  EXPECT_EQ(run.status, 255);
-  EXPECT_TRUE(isReport(run.output, "", "Bad file name")) << run.output;
+TEST_F(RunTest, RejectedSpecsFailBeforeTheBanner) {
+  const struct {
+    std::vector<std::string> arguments;
+    const char* message;
+  } cases[] = {
+      {{"a+b"}, "Bad file name"},
+      {{"x;y"}, "Bad file name"},
+      {{"VERYLONGNAME"}, "Bad file name"},  // cut to VERYLONG.NAM, nothing matches it
+      {{"nope.voc"}, "Bad file name"},      // NOPE.VOC.VOC is tried next
+      {{"abcdefgh"}, "Bad file name"},      // ABCDEFGH*.VOC has two extensions
+      {{}, "Bad file name"},                // in an empty directory: "\\*.VOC" is tried
+      {{"b:"}, "Device unavailable"},
+  };
+  for (const auto& c : cases) {
+    const auto run = runQuentar(dir.path(), c.arguments);
+    EXPECT_EQ(run.status, 255) << c.message;
+    EXPECT_TRUE(isReport(run.output, "", c.message)) << run.output;
+    // The location names the code, not where the image was loaded this time.
+    EXPECT_EQ(runQuentar(dir.path(), c.arguments).output, run.output);
+  }
 }
 
 TEST_F(RunTest, SpecResolvesToFooVoc) {
@@ -154,17 +134,6 @@ TEST_F(RunTest, EndOfRedirectedInputEndsTheRunAtAPoll) {
   EXPECT_EQ(runQuentar(dir.path(), {"*"}, "").status, 0);
   EXPECT_EQ(runQuentar(dir.path(), {"*"}, std::nullopt).output, banner());
   EXPECT_EQ(runQuentar(dir.path(), {"*"}, "k").output, banner() + framed(32, "A.VOC", bogus()));
-}
-
-TEST_F(RunTest, RejectedSpecsFailBeforeTheBanner) {
-  for (const char* spec : {"a+b", "x;y", "VERYLONGNAME"}) {
-    const auto run = runQuentar(dir.path(), {spec});
-    EXPECT_EQ(run.status, 255) << spec;
-    EXPECT_TRUE(isReport(run.output, "", "Bad file name")) << spec << run.output;
-  }
-  const auto run = runQuentar(dir.path(), {"b:"});
-  EXPECT_EQ(run.status, 255);
-  EXPECT_TRUE(isReport(run.output, "", "Device unavailable")) << run.output;
 }
 
 TEST_F(RunTest, TitleOf82CharactersIsAnIllegalFunctionCall) {

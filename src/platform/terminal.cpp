@@ -5,12 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace quentar {
 
 bool isTerminal(int fd) { return ::isatty(fd) == 1; }
 
-void waitForKeyPress(int fd) {
+void TerminalKeyPressWait::waitForKeyPress() {
+  const int fd = fd_;
+  // A moment for the report to be read before keys typed meanwhile are dropped.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   termios saved{};
   const bool haveModes = ::tcgetattr(fd, &saved) == 0;
   if (haveModes) {

@@ -5,8 +5,22 @@ namespace quentar {
 
 bool isTerminal(int fd);
 
-// Empties the terminal's input queue, waits for one key without echoing it,
-// and empties the queue again.
-void waitForKeyPress(int fd);
+// The one wait for a key of a failed run on a console.
+class KeyPressWait {
+ public:
+  virtual ~KeyPressWait() = default;
+  // Empties the keyboard's queue, waits for one key without echoing it, and
+  // empties the queue again.
+  virtual void waitForKeyPress() = 0;
+};
+
+class TerminalKeyPressWait : public KeyPressWait {
+ public:
+  explicit TerminalKeyPressWait(int fd) : fd_(fd) {}
+  void waitForKeyPress() override;
+
+ private:
+  int fd_;
+};
 
 }  // namespace quentar

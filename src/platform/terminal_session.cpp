@@ -207,14 +207,14 @@ TerminalSession::TerminalSession(int inputFd, int outputFd) {
   }
   if (screen) {
     restoreState.screenFd = outputFd;
-    tellScreen(keyboard ? inputFd : -1, outputFd);
+    measureScreen(keyboard ? inputFd : -1, outputFd);
     restoreState.height = start_.height;
   }
   restoreState.active = 1;
   installHandlers();
 }
 
-void TerminalSession::tellScreen(int keyboardFd, int outputFd) {
+void TerminalSession::measureScreen(int keyboardFd, int outputFd) {
   winsize size{};
   if (::ioctl(outputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 1) {
     start_.width = size.ws_col;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/screen_session.h"
+
 namespace quentar {
 
 struct TerminalStart {
@@ -16,26 +18,26 @@ struct TerminalStart {
   std::string typedAhead;  // keys read while waiting for the cursor report
 };
 
-class TerminalSession {
+class TerminalSession : public ScreenSession {
  public:
   // Takes over the keyboard when `inputFd` is a terminal and the screen
   // when `outputFd` is one.
   TerminalSession(int inputFd, int outputFd);
-  ~TerminalSession() { restore(); }
+  ~TerminalSession() override { restore(); }
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
   const TerminalStart& start() const { return start_; }
 
   // Where the terminal's cursor stands, for a restore from a signal.
-  void noteCursor(int row, int column);
+  void noteCursor(int row, int column) override;
   // Puts the keyboard modes back and the whole screen scrolling. Safe to repeat.
   void restore();
   // True once after the run was stopped and continued.
-  bool takeResumed();
+  bool takeResumed() override;
 
  private:
-  void tellScreen(int keyboardFd, int outputFd);
+  void measureScreen(int keyboardFd, int outputFd);
 
   TerminalStart start_;
 };

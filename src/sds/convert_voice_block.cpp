@@ -49,7 +49,7 @@ void writeDataPackets(Console& console, FileTable& files, int inputFile, int out
     const int row = console.cursorRow();
     const int column = console.cursorColumn();
     percent = progressPercent(k, quotient);
-    console.printSingle(percent, kContinueLine);
+    console.printSinglePrecision(percent, kContinueLine);
     console.printText("%", kContinueLine);
     console.locateCursor(row, column);
     console.update();

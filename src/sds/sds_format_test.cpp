@@ -89,15 +89,22 @@ TEST(DataPacket, LayoutAndChecksums) {
       {std::string(40, '\xFF'), 5, 0x79},
       {std::string(1, '\x01') + std::string(39, '\0'), 0, 0x3C},
       {std::string(40, '\0'), 127, 0x03},
+      {"\x01\x02\x7f\x80\xfe\xff" + std::string(34, '\x55'), 1, 0x43},
   };
   for (const auto& c : cases) {
     SdsDataPacket packet;
     buildDataPacket(packet, static_cast<std::uint8_t>(c.packetNumber),
                     std::span<const char, 40>(c.samples.data(), 40));
     const auto& b = packet.bytes;
-    EXPECT_EQ(hex(std::span<const char>(b.data(), 5)),
-              "F0 7E 00 02 " + hex(std::span<const char>(b.data() + 4, 1)));
+    EXPECT_EQ(hex(std::span<const char>(b.data(), 4)), "F0 7E 00 02");
     EXPECT_EQ(static_cast<unsigned char>(b[4]), c.packetNumber);
+    // Each sample s as s >> 1, then its lowest bit at 40h, then 00h.
+    std::string samples;
+    for (char s : c.samples) {
+      const auto u = static_cast<unsigned char>(s);
+      samples += {static_cast<char>(u >> 1), static_cast<char>((u & 1) ? 0x40 : 0), '\0'};
+    }
+    EXPECT_EQ(hex(std::span<const char>(b.data() + 5, 120)), hex(samples)) << c.packetNumber;
     EXPECT_EQ(static_cast<unsigned char>(b[125]), c.checksum) << c.packetNumber;
     EXPECT_EQ(static_cast<unsigned char>(b[126]), 0xF7);
   }

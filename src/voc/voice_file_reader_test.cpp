@@ -5,38 +5,15 @@
 #include "console/redirected_output.h"
 #include "failure_matchers.h"
 #include "temp_dir.h"
+#include "block_rows.h"
 #include "voc_builder.h"
 
 namespace quentar {
 namespace {
 
+using testing::headerLines;
+using testing::row;
 using testing::VocBuilder;
-
-const std::string kHeading =
-    "Blk Type                Bytes     Secs  SmplRate Pack      Other\r\n" + std::string(79, '-') +
-    "\r\n";
-
-std::string padded(std::string text, std::size_t width) {
-  text.resize(width, ' ');
-  return text;
-}
-
-// One table row from its column texts; numeric columns are given as printed.
-// Without `other` the row ends after the blank behind the Pack field.
-std::string row(std::string_view blk, std::string_view type, std::string_view bytes,
-                std::string_view secs, std::string_view rate, std::string_view pack,
-                std::optional<std::string> other = std::nullopt) {
-  std::string out = std::string(blk) + "  " + padded(std::string(type), 19) + " " + std::string(bytes) +
-                    " " + std::string(secs) + " " + std::string(rate) + "   " +
-                    padded(std::string(pack), 9) + " ";
-  if (other) out += padded(*other, 20);
-  return out + "\r\n";
-}
-
-std::string headerLines(std::string_view version = "1.10", std::string_view offset = " 26 ") {
-  return "Version:" + std::string(version) + "\r\nOffset to 1st data block:" + std::string(offset) +
-         "\r\n" + kHeading;
-}
 
 class ReaderTest : public ::testing::Test {
  protected:
@@ -81,18 +58,6 @@ TEST_F(ReaderTest, VoiceContinuationSilenceAndMarker) {
                      row(" 5", "Terminator", "        0", "  0.0", "     0", "N/A"));
 }
 
-TEST_F(ReaderTest, ValuesCarryOverFromAnEarlierFileButNotBeforeTheFirst) {
-  const std::string first = inspect(VocBuilder().header().continuation("xy").marker(7).terminator().bytes());
-  EXPECT_EQ(first, headerLines() + row(" 1", "Voice Continuation", "        2", "  0.0", "     0", "") +
-                       row(" 2", "Marker", "        2", "  0.0", "     0", "N/A", "Marker=7") +
-                       row(" 3", "Terminator", "        0", "  0.0", "     0", "N/A"));
-  inspect(VocBuilder().header().voice(211, 3, std::string(22220, 's')).silence(-1, 131).terminator().bytes());
-  const std::string third = inspect(VocBuilder().header().continuation("z").terminator().bytes());
-  // The silence left rate and seconds; the pack text is the voice block's.
-  EXPECT_EQ(third, headerLines() + row(" 1", "Voice Continuation", "        1", " -0.1", " 8,000", "2 bit") +
-                       row(" 2", "Terminator", "        0", "  0.0", "     0", "N/A"));
-}
-
 TEST_F(ReaderTest, TextRepeatAndUnknownBlocks) {
   const std::string out = inspect(VocBuilder()
                                       .header()
@@ -126,30 +91,6 @@ TEST_F(ReaderTest, TextWithControlBytesOnRedirectedOutput) {
   EXPECT_EQ(out, headerLines() +
                      row(" 1", "ASCII Text", "       12", "  0.0", "     0", "N/A", "Text follows:") +
                      "    a\r\n\r\nb\x1b[2Jc\td\x07\r\n");
-}
-
-TEST_F(ReaderTest, StatusLinesAndTheOneConvertedBlock) {
-  const std::string out = inspect(VocBuilder()
-                                      .header()
-                                      .voice(166, 7, "abc")
-                                      .voice(166, 0, "abc")
-                                      .voice(166, 0, "abc")
-                                      .voice(166, 2, "abc")
-                                      .terminator()
-                                      .bytes());
-  const std::string voiceRow = row(" 1", "Voice Data", "        5", "  0.0", "11,111", "Unknown!");
-  EXPECT_EQ(out, headerLines() + voiceRow + "    ---> PACKED BLOCK, CANNOT CONVERT!\r\n" +
-                     row(" 2", "Voice Data", "        5", "  0.0", "11,111", "Raw 8-bit") +
-                     "    ---> Converting... 100 %Done.\r\n" +
-                     row(" 3", "Voice Data", "        5", "  0.0", "11,111", "Raw 8-bit") +
-                     "(this version only converts the 1st block...)\r\n" +
-                     row(" 4", "Voice Data", "        5", "  0.0", "11,111", "2.6 bit") +
-                     "    ---> PACKED BLOCK, CANNOT CONVERT!\r\n" +
-                     row(" 5", "Terminator", "        0", "  0.0", "     0", "N/A"));
-  EXPECT_TRUE(dir.exists("T.SDS"));
-  // The next file converts its own first block again.
-  const std::string next = inspect(VocBuilder().header().voice(166, 0, "x").terminator().bytes(), false, "U.VOC");
-  EXPECT_NE(next.find("    ---> Converting... 100 %Done.\r\n"), std::string::npos) << next;
 }
 
 TEST_F(ReaderTest, EscapeEndsTheWalkAfterTheFirstBlock) {
@@ -191,19 +132,6 @@ TEST_F(ReaderTest, ChainEndsWithoutTerminatorAndShortFields) {
                 row(" 4", "Terminator", "        0", "  0.0", "     0", "N/A"));
 }
 
-TEST_F(ReaderTest, OverflowFormsInTheRow) {
-  VocBuilder many;
-  many.header(26, 0x0A0B);
-  for (int i = 0; i < 99; ++i) many.endRepeat();
-  many.voice(246, 1, std::string(999998, 'v')).terminator();
-  const std::string out = inspect(many.bytes());
-  EXPECT_EQ(out.substr(0, 13), "Version:10.11");
-  EXPECT_NE(out.find(row("99", "End Repeat", "        0", "  0.0", "     0", "N/A")), std::string::npos);
-  EXPECT_NE(out.find(row("%100", "Voice Data", "1,000,000", " 10.0", "%100,000", "4-bit")), std::string::npos)
-      << out.substr(out.size() - 300);
-  EXPECT_NE(out.find(row("%101", "Terminator", "        0", "  0.0", "     0", "N/A")), std::string::npos);
-}
-
 TEST_F(ReaderTest, OffsetFrom7FFFhIsABadRecordNumber) {
   for (std::int16_t offset : {std::int16_t{0x7FFF}, std::int16_t{-1}}) {
     EXPECT_FAILURE(inspect(VocBuilder().header(offset).terminator().bytes()), kBadRecordNumber);
@@ -223,23 +151,6 @@ TEST_F(ReaderTest, TextBlockAbove32767BytesOverflowsBeforeItsRow) {
   sink.clear();
   const std::string longest = inspect(VocBuilder().header().text(std::string(32767, 't')).terminator().bytes());
   EXPECT_NE(longest.find("    " + std::string(32767, 't') + "\r\n"), std::string::npos);
-}
-
-TEST(VersionText, TwoBytes) {
-  EXPECT_EQ(versionText(0x010A), "1.10");
-  EXPECT_EQ(versionText(0x0114), "1.20");
-  EXPECT_EQ(versionText(0x0105), "1.5");
-  EXPECT_EQ(versionText(0x0000), "0.0");
-  EXPECT_EQ(versionText(0xFFFF), "255.255");
-}
-
-TEST(SampleRate, FromTimeConstants) {
-  const std::pair<int, int> cases[] = {{0, 3906}, {128, 7813}, {131, 8000}, {156, 10000},
-                                       {166, 11111}, {211, 22222}, {255, 1000000}};
-  for (const auto& [t, rate] : cases) EXPECT_EQ(sampleRateOf(static_cast<std::uint8_t>(t)), rate) << t;
-  EXPECT_EQ(tenthsOf(-1, 8000), -1);
-  EXPECT_EQ(tenthsOf(8002, 8000), 10);
-  EXPECT_EQ(tenthsOf(-8000, 8000), -10);
 }
 
 }  // namespace
