@@ -3,8 +3,11 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -27,71 +30,110 @@
 #include "platform/terminal_session.h"
 #include "voc/block_report.h"
 
+namespace quentar {
+namespace {
+
+// The console of a run and what it takes over of the terminal.
+//  - Output on a terminal that addresses its cursor: the screen model, the
+//    keyboard (when standard input is a terminal) in non-canonical mode.
+//  - Output on a terminal that cannot (TERM dumb): the redirected bytes on
+//    it, the keyboard as above.
+//  - Output elsewhere: the redirected bytes; a terminal on standard input
+//    keeps its modes, and each poll takes a byte of what it delivers.
+class ConsoleSetup {
+ public:
+  explicit ConsoleSetup(ByteSink& standardOutput) : redirected_(standardOutput) {}
+
+  void build(ByteSink& standardOutput) {
+    const bool keyboard = isTerminal(STDIN_FILENO);
+    const bool display = isTerminal(STDOUT_FILENO);
+    const bool screen = display && canAddressCursor(std::getenv("TERM"));
+    std::string typedAhead;
+    if (display) {
+      terminal_ = std::make_unique<TerminalSession>(STDIN_FILENO, STDOUT_FILENO, screen);
+      typedAhead = terminal_->start().typedAhead;
+    }
+    if (screen) {
+      const TerminalStart& start = terminal_->start();
+      screen_ = std::make_unique<ScreenOutput>(standardOutput, start.width, start.height, start.row,
+                                               start.column);
+      screen_->attach(terminal_.get());
+      screen_->start();
+    }
+    if (keyboard && display) {
+      keys_ = std::make_unique<TerminalKeys>(STDIN_FILENO, typedAhead);
+    } else if (keyboard) {
+      keys_ = std::make_unique<TerminalBytes>(STDIN_FILENO);
+    } else {
+      keys_ = std::make_unique<RedirectedKeys>(STDIN_FILENO);
+    }
+  }
+
+  ConsoleOutput& output() { return screen_ ? static_cast<ConsoleOutput&>(*screen_) : redirected_; }
+  KeySource& keys() { return keys_ ? *keys_ : noKeys_; }
+
+  void restore() {
+    if (screen_) screen_->finish();
+    if (terminal_) terminal_->restore();
+  }
+  // After a failure report, which went to the terminal around the screen.
+  void restoreAfterReport() {
+    if (screen_) screen_->finishAfterRawOutput();
+    if (terminal_) terminal_->restore();
+  }
+
+ private:
+  RedirectedOutput redirected_;
+  ScriptedKeys noKeys_{""};
+  std::unique_ptr<TerminalSession> terminal_;
+  std::unique_ptr<ScreenOutput> screen_;
+  std::unique_ptr<KeySource> keys_;
+};
+
+}  // namespace
+}  // namespace quentar
+
 int main(int argc, char** argv) {
   using namespace quentar;
   ensureStandardStreams();
   ignoreRunSignals();
 
-  // The console: the screen when standard output is a terminal, otherwise
-  // bytes on standard output.
   FdSink standardOutput(STDOUT_FILENO);
-  std::unique_ptr<TerminalSession> terminal;
-  std::unique_ptr<ScreenOutput> screen;
-  std::unique_ptr<ConsoleOutput> output;
-  std::string typedAhead;
-  if (isTerminal(STDIN_FILENO) || isTerminal(STDOUT_FILENO)) {
-    terminal = std::make_unique<TerminalSession>(STDIN_FILENO, STDOUT_FILENO);
-    typedAhead = terminal->start().typedAhead;
-  }
-  if (isTerminal(STDOUT_FILENO)) {
-    const TerminalStart& start = terminal->start();
-    screen = std::make_unique<ScreenOutput>(standardOutput, start.width, start.height, start.row,
-                                            start.column);
-    screen->attach(terminal.get());
-    screen->start();
-  } else {
-    output = std::make_unique<RedirectedOutput>(standardOutput);
-  }
-  std::unique_ptr<KeySource> keys;
-  if (isTerminal(STDIN_FILENO)) {
-    keys = std::make_unique<TerminalKeys>(STDIN_FILENO, typedAhead);
-  } else {
-    keys = std::make_unique<RedirectedKeys>(STDIN_FILENO);
-  }
-  Console console(screen ? *screen : *output, *keys);
-  const auto restoreTerminal = [&] {
-    if (screen) screen->finish();
-    if (terminal) terminal->restore();
-  };
-  // After a failure report, which went to the terminal around the screen.
-  const auto restoreAfterReport = [&] {
-    if (screen) screen->finishAfterRawOutput();
-    if (terminal) terminal->restore();
-  };
-
   PosixHostFiles host;
   DosFileSystem fileSystem(host, "/", host.workingDirectory());
   FileTable files(fileSystem);
-  DirectorySearch search(fileSystem);
-  BlockReport report(console, files);
-  RunContext run{console, files, search, report};
-
+  ConsoleSetup setup(standardOutput);
+  // Until the console is built, a failure is reported through this one,
+  // which has printed nothing.
+  std::optional<Console> console;
+  Console startConsole(setup.output(), setup.keys());
   TerminalKeyPressWait keyPress(STDIN_FILENO);
   const FailureExit failureExit{standardOutput, keyPress,
                                 isTerminal(STDIN_FILENO) && isTerminal(STDOUT_FILENO),
-                                restoreAfterReport};
+                                [&] { setup.restoreAfterReport(); }};
+  const auto fail = [&](const Failure& failure) {
+    return reportFailure(failure, console ? *console : startConsole, files, failureExit);
+  };
 
-  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  int status = 0;
   try {
+    setup.build(standardOutput);
+    console.emplace(setup.output(), setup.keys());
+    DirectorySearch search(fileSystem);
+    BlockReport report(*console, files);
+    RunContext run{*console, files, search, report};
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     runProgram(commandText(arguments), run);
     files.closeAllFiles();
-    console.flush();
-    restoreTerminal();
+    console->flush();
+    setup.restore();
+    return 0;
   } catch (const Failure& failure) {
-    status = reportFailure(failure, console, files, failureExit);
+    return fail(failure);
   } catch (const std::bad_alloc&) {
-    status = reportFailure(Failure(kOutOfMemory, {}), console, files, failureExit);
+    return fail(Failure(kOutOfMemory, {}));
+  } catch (const std::exception&) {
+    // Nothing else is thrown on purpose; whatever is, the run still ends
+    // with a report and the terminal put back.
+    return fail(Failure(kIllegalFunctionCall, {}));
   }
-  return status;
 }

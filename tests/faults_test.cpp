@@ -14,6 +14,7 @@
 
 #include "console/redirected_output.h"
 #include "driver/run.h"
+#include "failure/failure.h"
 #include "expected_output.h"
 #include "run_program.h"
 #include "temp_dir.h"
@@ -147,6 +148,51 @@ TEST(Faults, ClosedOrBrokenStandardOutput) {
     testing::TempDir scratch;
     EXPECT_EQ(dir.read("A.SDS"), fullStream(scratch));
   }
+}
+
+TEST(Faults, OutputNameThatIsADirectory) {
+  testing::TempDir dir;
+  dir.write("BIRD.VOC", voiceFile(100));
+  std::filesystem::create_directory(dir.path() / "BIRD.SDS");
+  const auto run = runQuentar(dir.path(), {"bird"});
+  EXPECT_EQ(run.status, 255);
+  EXPECT_NE(run.output.find("Path/File access error in module QUENTAR"), std::string::npos) << run.output;
+
+  // A found voice file that has become a directory by the time it is opened.
+  dir.write("C.VOC", voiceFile(100));
+  const std::string output = [&] {
+    try {
+      return runInProcess(dir, "C", [&] {
+        std::filesystem::remove(dir / "C.VOC");
+        std::filesystem::create_directory(dir / "C.VOC");
+      });
+    } catch (const Failure& failure) {
+      return std::string(failure.what());
+    }
+  }();
+  EXPECT_EQ(output, "Path/File access error");
+}
+
+TEST(Faults, OutputNamesThatAreLinksAreReplacedNotWrittenThrough) {
+  testing::TempDir dir;
+  const std::string other = voiceFile(40);
+  dir.write("B.VOC", other);
+  dir.write("KEEP.DAT", "kept");
+  dir.write("A.VOC", voiceFile(100));
+  dir.write("C.VOC", voiceFile(100));
+  std::filesystem::create_symlink("B.VOC", dir.path() / "A.SDS");
+  std::filesystem::create_hard_link(dir.path() / "KEEP.DAT", dir.path() / "C.SDS");
+  const auto run = runQuentar(dir.path(), {"?"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(dir.read("B.VOC"), other);
+  EXPECT_EQ(dir.read("KEEP.DAT"), "kept");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir.path() / "A.SDS"));
+  EXPECT_EQ(std::filesystem::hard_link_count(dir.path() / "C.SDS"), 1u);
+  testing::TempDir scratch;
+  scratch.write("A.VOC", voiceFile(100));
+  ASSERT_EQ(runQuentar(scratch.path(), {"a"}).status, 0);
+  EXPECT_EQ(dir.read("A.SDS"), scratch.read("A.SDS"));
+  EXPECT_EQ(dir.read("C.SDS"), scratch.read("A.SDS"));
 }
 
 }  // namespace

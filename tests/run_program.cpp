@@ -84,6 +84,42 @@ ProgramRun runQuentar(const std::filesystem::path& directory, const std::vector<
   return waitFor(child, files);
 }
 
+int startQuentar(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
+                 int input, int output, const std::vector<std::string>& environment,
+                 bool ownProcessGroup) {
+  std::vector<std::string> argvStore{QUENTAR_EXECUTABLE};
+  argvStore.insert(argvStore.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& a : argvStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    if (::chdir(directory.c_str()) != 0) std::_Exit(121);
+    if (ownProcessGroup) ::setpgid(0, 0);
+    ::dup2(input, STDIN_FILENO);
+    ::dup2(output, STDOUT_FILENO);
+    ::dup2(output, STDERR_FILENO);
+    for (const std::string& setting : environment) {
+      const auto equals = setting.find('=');
+      if (equals == std::string::npos) {
+        ::unsetenv(setting.c_str());
+      } else {
+        ::setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+      }
+    }
+    ::execv(argv[0], argv.data());
+    std::_Exit(122);
+  }
+  return child;
+}
+
+int waitForExit(int pid) {
+  int raw = 0;
+  if (::waitpid(pid, &raw, 0) != pid) throw std::runtime_error("waitpid failed");
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
 ProgramRun runChildFunction(void (*body)(void*), void* context) {
   TempDir files("quentar-child-XXXXXX");
   const std::string out = files / "stdout";

@@ -27,6 +27,16 @@ struct RunOptions {
 ProgramRun runQuentar(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
                       const RunOptions& options);
 
+// Starts the built quentar in `directory` with `input` and `output` as its
+// standard input and output (standard error goes to the output too).
+// `environment` holds settings such as "TERM=dumb", or a bare name to unset.
+// With `ownProcessGroup` the run is a job of its own that SIGTSTP can stop.
+int startQuentar(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
+                 int input, int output, const std::vector<std::string>& environment = {},
+                 bool ownProcessGroup = false);
+// Waits for a started run; its exit status, or 128 + signal.
+int waitForExit(int pid);
+
 // Runs `body` in a child process with standard output captured.
 template <typename Body>
 ProgramRun runInChild(Body body);

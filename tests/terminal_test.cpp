@@ -139,7 +139,8 @@ TEST_F(TerminalTest, KeysComeFromTheTerminalWhenOutputIsRedirected) {
   dir.write("B.VOC", "");
   auto session = start("'*' > .out", "stty -echo; sleep 1");
   ASSERT_TRUE(session->waitForChild("sleep", 20));
-  session->sendKeys({"Escape"});
+  // The terminal stays in line mode: its line arrives with Enter.
+  session->sendKeys({"Escape", "Enter"});
   ASSERT_EQ(finished(), 0);
   EXPECT_EQ(dir.read(".out").find("B.VOC"), std::string::npos);
   EXPECT_NE(dir.read(".out").find("------A.VOC------\r\n"), std::string::npos);

@@ -22,7 +22,7 @@ ScreenOutput::ScreenOutput(ByteSink& terminal, int width, int height, int row, i
       row_(std::clamp(row, 1, height_)),
       column_(std::clamp(column, 1, width_)),
       startedOnBottomRow_(row_ == height_),
-      model_(static_cast<std::size_t>(width_ * height_), kUnknown),
+      model_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), kUnknown),
       shown_(model_) {}
 
 ScreenOutput::~ScreenOutput() { finish(); }
@@ -78,10 +78,7 @@ void ScreenOutput::leaveBottomRow() {
 
 void ScreenOutput::write(std::string_view bytes) {
   // Long stretches of output go to the terminal in pieces of bounded size.
-  if (pending_.size() >= kPendingLimit) {
-    terminal_.write(pending_);
-    pending_.clear();
-  }
+  if (pending_.size() >= kPendingLimit) emitPending();
   for (char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
     leaveBottomRow();
@@ -215,8 +212,13 @@ void ScreenOutput::moveTerminalCursor(int row, int column) {
 void ScreenOutput::showCursor() { moveTerminalCursor(row_, std::min(column_, width_)); }
 
 void ScreenOutput::redraw() {
-  pending_ += "\x1b[1;" + std::to_string(height_ - 1) + "r\x1b[H\x1b[2J";
+  // The scrolling area is cleared; the bottom row keeps what the terminal shows.
+  pending_ += "\x1b[1;" + std::to_string(height_ - 1) + "r";
   terminalRow_ = terminalColumn_ = 0;
+  for (int row = 1; row < height_; ++row) {
+    moveTerminalCursor(row, 1);
+    pending_ += "\x1b[2K";
+  }
   std::fill(shown_.begin(), shown_.end(), ' ');
   for (int row = 1; row <= height_; ++row) {
     for (int column = 1; column <= width_; ++column) {
@@ -226,14 +228,22 @@ void ScreenOutput::redraw() {
   drawn_ = true;
 }
 
+void ScreenOutput::emitPending() {
+  // While the bytes go out, the terminal's cursor is somewhere on their
+  // way: a restore from a signal leaves it where it is. Afterwards it
+  // stands where they took it.
+  if (session_) session_->noteCursor(0, 0);
+  terminal_.write(pending_);
+  pending_.clear();
+  if (session_) session_->noteCursor(terminalRow_, terminalColumn_);
+}
+
 void ScreenOutput::flush() {
   if (session_ && session_->takeResumed()) redraw();
   if (!drawn_) return;
   showCursor();
-  terminal_.write(pending_);
-  pending_.clear();
+  emitPending();
   drawn_ = false;
-  if (session_) session_->noteCursor(terminalRow_, terminalColumn_);
 }
 
 }  // namespace quentar

@@ -42,8 +42,9 @@ class ScreenOutput : public ConsoleOutput {
   // The terminal lost what it showed (the run was suspended): draw it all again.
   void redraw();
 
-  // The session is told where the terminal's cursor stands after every
-  // flush, and asked whether the run was suspended since.
+  // The session is told where the terminal's cursor stands around every
+  // write to the terminal, and asked at a flush whether the run was
+  // suspended since.
   void attach(ScreenSession* session) { session_ = session; }
 
   // The model's cell, for tests: its byte, or -1 when nothing was written there.
@@ -53,8 +54,10 @@ class ScreenOutput : public ConsoleOutput {
   static constexpr int kUnknown = -1;
 
   std::size_t index(int row, int column) const {
-    return static_cast<std::size_t>((row - 1) * width_ + (column - 1));
+    return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(width_) +
+           static_cast<std::size_t>(column - 1);
   }
+  void emitPending();
   void leaveBottomRow();
   void putCharacter(unsigned char byte);
   void nextRow();

@@ -18,7 +18,11 @@ Text resolveFileSpec(std::string_view spec, std::string_view extension, Director
 
 Text directoryPrefix(std::string_view spec) {
   const auto last = spec.find_last_of("\\/:");
-  return last == std::string_view::npos ? Text() : Text(spec.substr(0, last + 1));
+  const std::size_t nameStart = last == std::string_view::npos ? 0 : last + 1;
+  // A pattern that ends in ".." searches the parent directory: the prefix
+  // names that directory, so that its files are opened there.
+  if (spec.substr(nameStart) == "..") return join(spec, "\\");
+  return Text(spec.substr(0, nameStart));
 }
 
 }  // namespace quentar

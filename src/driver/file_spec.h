@@ -12,7 +12,8 @@ namespace quentar {
 // (a spec ending in ":" is tried as it stands twice); empty when none does.
 Text resolveFileSpec(std::string_view spec, std::string_view extension, DirectorySearch& search);
 
-// spec up to and including its last "\", "/" or ":"; empty without any.
+// spec up to and including its last "\", "/" or ":"; empty without any. A
+// spec whose last component is ".." is its own prefix, with "\" behind it.
 Text directoryPrefix(std::string_view spec);
 
 }  // namespace quentar

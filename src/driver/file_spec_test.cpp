@@ -16,6 +16,11 @@ TEST(DirectoryPrefix, EndsAtTheLastSeparatorOrColon) {
   EXPECT_EQ(directoryPrefix("C:A*.VOC"), "C:");
   EXPECT_EQ(directoryPrefix("A*.VOC"), "");
   EXPECT_EQ(directoryPrefix("SUB/A*.VOC"), "SUB/");
+  EXPECT_EQ(directoryPrefix(".."), "..\\");
+  EXPECT_EQ(directoryPrefix("C:.."), "C:..\\");
+  EXPECT_EQ(directoryPrefix("SUB\\.."), "SUB\\..\\");
+  EXPECT_EQ(directoryPrefix("SUB\\."), "SUB\\");
+  EXPECT_EQ(directoryPrefix("A..B"), "");
 }
 
 TEST(ResolveFileSpec, Attempts) {

@@ -115,6 +115,24 @@ TEST_F(RunTest, SlashPrefixOpensTheFilesItFound) {
   EXPECT_FALSE(dir.exists("BIRD.VOC"));  // nothing made in the current directory
 }
 
+TEST_F(RunTest, ParentDirectoryPatternOpensTheParentsFiles) {
+  dir.write("A.VOC", "the parent's own, not a voice file");
+  dir.write("SUB/A.VOC", "");
+  const struct {
+    const char* spec;
+    const char* title;
+    std::size_t indent;
+  } cases[] = {{"..", "..\\A.VOC", 30},
+               {"c:..", "C:..\\A.VOC", 29},
+               {"sub\\..\\sub\\..", "SUB\\..\\SUB\\..\\A.VOC", 24}};  // 24.5 rounds to even
+  for (const auto& c : cases) {
+    const auto run = runQuentar(dir.path() / "SUB", {c.spec});
+    EXPECT_EQ(run.status, 0) << c.spec;
+    EXPECT_EQ(run.output, banner() + framed(c.indent, c.title, bogus())) << c.spec;
+    EXPECT_EQ(dir.read("SUB/A.VOC"), "");  // the current directory's file stays unread
+  }
+}
+
 TEST_F(RunTest, EscapeStopsAfterTheFirstFile) {
   dir.write("A.VOC", "");
   dir.write("B.VOC", "");

@@ -21,6 +21,7 @@ int failureForErrno(int errorNumber, bool whileWriting) {
       return kPermissionDenied;
     case EACCES:
     case EPERM:
+    case EISDIR:
       return kPathFileAccessError;
     case ENOENT:
     case ENOTDIR:

@@ -19,9 +19,12 @@ bool refusesAccess(int error) {
   return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY;
 }
 
-// A file opened for reading only refuses writes as an access error.
+// A file opened for reading only refuses writes: as a write-protected disk
+// when the system refused to write to it for that reason, otherwise as an
+// access error.
 void requireWritable(const OpenFile& file) {
-  if (!file.writable) raiseFailure(kPathFileAccessError);
+  if (file.writable) return;
+  raiseFailure(file.writeRefusal == EROFS ? kPermissionDenied : kPathFileAccessError);
 }
 
 }  // namespace
@@ -38,15 +41,18 @@ const OpenFile& FileTable::entry(int fileNumber) const {
 }
 
 // Read-write, then write-only, then read-only; `writable` tells which it
-// got. Gives the handle or the negated error of the last try.
-int FileTable::openWithRetries(const std::string& path, bool& writable) {
+// got, `writeRefusal` why the writable opens were refused. Gives the handle
+// or the negated error of the last try.
+int FileTable::openWithRetries(const std::string& path, bool& writable, int& writeRefusal) {
   int result = -EACCES;
+  writeRefusal = 0;
   for (int flags : {O_RDWR, O_WRONLY, O_RDONLY}) {
     do {
       result = host_.openFile(path, flags);
     } while (result == -EINTR);
     writable = flags != O_RDONLY;
     if (result >= 0 || !refusesAccess(-result)) return result;
+    if (writeRefusal != EROFS) writeRefusal = -result;
   }
   return result;
 }
@@ -58,7 +64,8 @@ void FileTable::openBinaryFile(std::string_view name, int fileNumber) {
   const HostLookup found = fileSystem_.lookUp(fileSystem_.expand(name));
   if (found.status == HostLookup::Status::directoryMissing) raiseFailure(kPathNotFound);
   bool writable = false;
-  int handle = openWithRetries(found.path, writable);
+  int writeRefusal = 0;
+  int handle = openWithRetries(found.path, writable, writeRefusal);
   if (handle == -ENOENT) {
     // Create it empty, then open it as an existing file.
     int created;
@@ -69,10 +76,10 @@ void FileTable::openBinaryFile(std::string_view name, int fileNumber) {
     const int closed = host_.closeFile(created);
     if (found.status == HostLookup::Status::missing) fileSystem_.noteCreated(found);
     if (closed < 0 && closed != -EINTR) raiseSystemFailure(-closed, false);
-    handle = openWithRetries(found.path, writable);
+    handle = openWithRetries(found.path, writable, writeRefusal);
   }
   if (handle < 0) raiseSystemFailure(-handle, false);
-  slot.emplace(OpenFile{handle, writable, 0, {}, 0});
+  slot.emplace(OpenFile{handle, writable, writable ? 0 : writeRefusal, found.path, 0, {}, 0});
 }
 
 void FileTable::readBytes(int fileNumber, std::span<char> target) {
@@ -141,13 +148,34 @@ std::int32_t FileTable::nextPosition(int fileNumber) const {
   return static_cast<std::int32_t>(file.offset + 1);
 }
 
-void FileTable::truncateHere(int fileNumber) {
+void FileTable::startAfresh(int fileNumber) {
   OpenFile& file = entry(fileNumber);
   requireWritable(file);
   file.buffer.clear();
+  file.offset = 0;
+  HostStatus status;
+  const int known = host_.statusOf(file.hostPath, status, false);
+  if (known < 0) raiseSystemFailure(-known, true);
+  const bool shared = status.kind == HostStatus::Kind::symbolicLink ||
+                      (status.kind == HostStatus::Kind::regular && status.links > 1);
+  if (shared) {
+    // Never written through: the link goes, a file of its own takes its name.
+    const int handle = file.handle;
+    file.handle = -1;
+    host_.closeFile(handle);
+    const int removed = host_.removeEntry(file.hostPath);
+    if (removed < 0) raiseSystemFailure(-removed, true);
+    int created;
+    do {
+      created = host_.openFile(file.hostPath, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+    } while (created == -EINTR);
+    if (created < 0) raiseSystemFailure(-created, true);
+    file.handle = created;
+    return;
+  }
   int result;
   do {
-    result = host_.truncateFile(file.handle, file.offset);
+    result = host_.truncateFile(file.handle, 0);
   } while (result == -EINTR);
   if (result < 0) raiseSystemFailure(-result, true);
 }
@@ -165,6 +193,7 @@ void FileTable::closeFile(int fileNumber) {
   if (!slot) return;
   const int handle = slot->handle;
   slot.reset();
+  if (handle < 0) return;
   // The handle is released whatever close reports; EINTR lost nothing.
   const int result = host_.closeFile(handle);
   if (result < 0 && result != -EINTR) raiseSystemFailure(-result, true);
@@ -173,7 +202,7 @@ void FileTable::closeFile(int fileNumber) {
 void FileTable::closeAllFiles() {
   for (auto& slot : files_) {
     if (!slot) continue;
-    host_.closeFile(slot->handle);
+    if (slot->handle >= 0) host_.closeFile(slot->handle);
     slot.reset();
   }
 }

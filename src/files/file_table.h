@@ -17,6 +17,9 @@ namespace quentar {
 struct OpenFile {
   int handle = -1;
   bool writable = false;
+  // Why a file open for reading only could not be opened for writing.
+  int writeRefusal = 0;
+  std::string hostPath;
   std::int64_t offset = 0;  // 0-based offset of the next byte
   // Read-ahead: bytes of the file from bufferOffset on, as last read.
   std::string buffer;
@@ -43,8 +46,10 @@ class FileTable {
   void writeBytes(int fileNumber, std::span<const char> source);
   void setPosition(int fileNumber, std::int64_t position);
   std::int32_t nextPosition(int fileNumber) const;
-  // Empties the file from its current position on.
-  void truncateHere(int fileNumber);
+  // Empties the file to be written anew. A name that is a symbolic link, or
+  // one of several hard links to its file, is first replaced by a new file
+  // of its own: what it led to stays as it was.
+  void startAfresh(int fileNumber);
   FileIdentity identity(int fileNumber) const;
   // Fails with the failure of an error that the host reports at close.
   void closeFile(int fileNumber);
@@ -54,7 +59,7 @@ class FileTable {
  private:
   OpenFile& entry(int fileNumber);
   const OpenFile& entry(int fileNumber) const;
-  int openWithRetries(const std::string& path, bool& writable);
+  int openWithRetries(const std::string& path, bool& writable, int& writeRefusal);
 
   DosFileSystem& fileSystem_;
   HostFiles& host_;

@@ -1,5 +1,6 @@
 #include "platform/byte_sink.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,12 @@ void FdSink::write(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A non-blocking output that is full for now: wait until it takes more.
+      pollfd room{fd_, POLLOUT, 0};
+      if (::poll(&room, 1, -1) < 0 && errno != EINTR) return;
+      continue;
+    }
     // Console output never fails the run: a closed or broken output drops the bytes.
     if (written <= 0) return;
     bytes.remove_prefix(static_cast<std::size_t>(written));

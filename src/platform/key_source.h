@@ -15,7 +15,8 @@ class KeySource {
   virtual std::optional<std::string> poll() = 0;
 };
 
-// Standard input that is not a terminal: each poll reads its next byte.
+// Standard input that is not a terminal: each poll reads its next byte,
+// waiting for it on a non-blocking descriptor too.
 class RedirectedKeys : public KeySource {
  public:
   explicit RedirectedKeys(int fd) : fd_(fd) {}

@@ -6,7 +6,10 @@
 namespace quentar {
 
 void ignoreRunSignals() {
-  for (int signal : {SIGINT, SIGQUIT, SIGXFSZ, SIGPIPE}) std::signal(signal, SIG_IGN);
+  struct sigaction ignore {};
+  sigemptyset(&ignore.sa_mask);
+  ignore.sa_handler = SIG_IGN;
+  for (int signal : {SIGINT, SIGQUIT, SIGXFSZ, SIGPIPE}) ::sigaction(signal, &ignore, nullptr);
 }
 
 }  // namespace quentar

@@ -5,12 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 #include <chrono>
 #include <thread>
 
 namespace quentar {
 
 bool isTerminal(int fd) { return ::isatty(fd) == 1; }
+
+bool canAddressCursor(const char* term) {
+  return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+}
 
 void TerminalKeyPressWait::waitForKeyPress() {
   const int fd = fd_;
@@ -20,7 +25,8 @@ void TerminalKeyPressWait::waitForKeyPress() {
   const bool haveModes = ::tcgetattr(fd, &saved) == 0;
   if (haveModes) {
     termios raw = saved;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    // Ctrl-C and Ctrl-\ are keys here like any other.
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     ::tcsetattr(fd, TCSANOW, &raw);

@@ -5,6 +5,10 @@ namespace quentar {
 
 bool isTerminal(int fd);
 
+// False for a terminal that cannot address its cursor: TERM unset, empty or
+// "dumb" (an editor's shell buffer, say).
+bool canAddressCursor(const char* term);
+
 // The one wait for a key of a failed run on a console.
 class KeyPressWait {
  public:

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -75,7 +76,7 @@ std::string takeKey(std::string& bytes) {
     if (bytes[i] == ';') {
       inFirst = false;
     } else if (inFirst) {
-      first = first * 10 + (bytes[i] - '0');
+      first = std::min(first * 10 + (bytes[i] - '0'), kMaxKeyNumber);
     }
     ++i;
   }
@@ -88,19 +89,30 @@ std::string takeKey(std::string& bytes) {
   return extended(final == '~' ? scanOfNumber(first) : scanOfFinal(final));
 }
 
-void TerminalKeys::readWaiting() {
-  for (;;) {
-    pollfd waiting{fd_, POLLIN, 0};
+namespace {
+
+// Reads what the terminal has delivered, without waiting, up to `limit`
+// bytes; false when nothing was read.
+bool readDelivered(int fd, std::string& into, std::size_t limit) {
+  bool got = false;
+  while (into.size() < limit) {
+    pollfd waiting{fd, POLLIN, 0};
     const int ready = ::poll(&waiting, 1, 0);
     if (ready < 0 && errno == EINTR) continue;
-    if (ready != 1 || !(waiting.revents & POLLIN)) return;
+    if (ready != 1 || !(waiting.revents & POLLIN)) break;
     char buffer[64];
-    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - into.size()));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    queue_.append(buffer, static_cast<std::size_t>(n));
+    if (n <= 0) break;
+    into.append(buffer, static_cast<std::size_t>(n));
+    got = true;
   }
+  return got;
 }
+
+}  // namespace
+
+void TerminalKeys::readWaiting() { readDelivered(fd_, queue_, queue_.size() + 4096); }
 
 std::optional<std::string> TerminalKeys::poll() {
   readWaiting();
@@ -109,6 +121,14 @@ std::optional<std::string> TerminalKeys::poll() {
     if (!key.empty()) return key;
   }
   return std::string();
+}
+
+std::optional<std::string> TerminalBytes::poll() {
+  if (queue_.empty()) readDelivered(fd_, queue_, 4096);
+  if (queue_.empty()) return std::string();
+  std::string key(1, queue_.front());
+  queue_.erase(0, 1);
+  return key;
 }
 
 }  // namespace quentar

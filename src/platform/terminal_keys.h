@@ -23,6 +23,22 @@ class TerminalKeys : public KeySource {
   std::string queue_;
 };
 
+// A terminal whose modes the run leaves as they stand, because its output
+// goes elsewhere: each poll takes one byte of what the terminal has
+// delivered (in line mode, the bytes of a line once Enter is pressed).
+class TerminalBytes : public KeySource {
+ public:
+  explicit TerminalBytes(int fd) : fd_(fd) {}
+  std::optional<std::string> poll() override;
+
+ private:
+  int fd_;
+  std::string queue_;
+};
+
+// Numbers in key sequences stop growing here.
+inline constexpr int kMaxKeyNumber = 99999;
+
 // Takes the first key off `bytes`; empty when `bytes` starts with a sequence
 // that names no key (it is dropped).
 std::string takeKey(std::string& bytes);

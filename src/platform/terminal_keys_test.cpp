@@ -22,6 +22,8 @@ TEST(TerminalKeys, OneKeyAtATimeFromEscapeSequences) {
       {"\x1b[3~", extended(0x53)},     // delete
       {"\x1b[H", extended(0x47)},      // home
       {"\x1b[99~", ""},                // names no key: dropped
+      {"\x1b[99999999999~", ""},       // numbers stop growing: no overflow
+      {"\x1b[99999999999;99999999999A", extended(0x48)},
   };
   for (const auto& [typed, key] : cases) {
     std::string bytes = typed;
@@ -49,6 +51,10 @@ TEST(TerminalKeys, CursorReportAmongTypedKeys) {
   EXPECT_EQ(bytes, "\x1b" "abc");  // the keys typed ahead stay for the key poll
   std::string none = "\x1b[12;R";
   EXPECT_FALSE(takeCursorReport(none, row, column));
+  std::string huge = "\x1b[99999999999;99999999999R";
+  ASSERT_TRUE(takeCursorReport(huge, row, column));
+  EXPECT_EQ(row, kMaxReportedNumber);
+  EXPECT_EQ(column, kMaxReportedNumber);
 }
 
 }  // namespace

@@ -52,11 +52,12 @@ std::size_t putNumber(char* out, int value) {
   return n;
 }
 
-// Whole screen scrolling again, the cursor where the run left it.
+// Whole screen scrolling again, the cursor where the run left it. CAN first
+// ends any control sequence that the run was writing when the signal came.
 void writeScreenRestore() {
   if (restoreState.screenFd < 0) return;
-  char sequence[48] = "\x1b[r";
-  std::size_t length = 3;
+  char sequence[48] = "\x18\x1b[r";
+  std::size_t length = 4;
   if (restoreState.row > 0 && restoreState.column > 0) {
     sequence[length++] = '\x1b';
     sequence[length++] = '[';
@@ -93,11 +94,18 @@ void restoreFromSignal() {
   writeScreenRestore();
 }
 
+void setHandler(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = handler;
+  ::sigaction(signal, &action, nullptr);
+}
+
 void onEndingSignal(int signal) {
   const int saved = errno;
   restoreFromSignal();
   restoreState.active = 0;
-  std::signal(signal, SIG_DFL);
+  setHandler(signal, SIG_DFL);
   ::raise(signal);
   errno = saved;
 }
@@ -105,14 +113,14 @@ void onEndingSignal(int signal) {
 void onStopSignal(int) {
   const int saved = errno;
   restoreFromSignal();
-  std::signal(SIGTSTP, SIG_DFL);
+  setHandler(SIGTSTP, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
   ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   ::raise(SIGTSTP);
   // Continued: the run's modes again; the screen is drawn anew by the run.
-  std::signal(SIGTSTP, onStopSignal);
+  setHandler(SIGTSTP, onStopSignal);
   if (restoreState.active) {
     if (restoreState.haveKeyboardModes) {
       const termios raw = runModes(restoreState.keyboardModes);
@@ -125,13 +133,9 @@ void onStopSignal(int) {
 }
 
 void installHandlers() {
-  struct sigaction action {};
-  sigemptyset(&action.sa_mask);
-  action.sa_handler = onEndingSignal;
-  ::sigaction(SIGTERM, &action, nullptr);
-  ::sigaction(SIGHUP, &action, nullptr);
-  action.sa_handler = onStopSignal;
-  ::sigaction(SIGTSTP, &action, nullptr);
+  setHandler(SIGTERM, onEndingSignal);
+  setHandler(SIGHUP, onEndingSignal);
+  setHandler(SIGTSTP, onStopSignal);
 }
 
 // Asks the terminal where its cursor stands; keys typed meanwhile are kept.
@@ -176,7 +180,7 @@ bool takeCursorReport(std::string& bytes, int& row, int& column) {
     for (; i < bytes.size() && count < 2; ++i) {
       const char c = bytes[i];
       if (c >= '0' && c <= '9') {
-        numbers[count] = numbers[count] * 10 + (c - '0');
+        numbers[count] = std::min(numbers[count] * 10 + (c - '0'), kMaxReportedNumber);
         digits = true;
       } else if (c == ';' && count == 0 && digits) {
         count = 1;
@@ -194,31 +198,34 @@ bool takeCursorReport(std::string& bytes, int& row, int& column) {
   return false;
 }
 
-TerminalSession::TerminalSession(int inputFd, int outputFd) {
+TerminalSession::TerminalSession(int inputFd, int outputFd, bool drawsScreen) {
   const bool keyboard = ::isatty(inputFd) == 1;
-  const bool screen = ::isatty(outputFd) == 1;
   termios saved{};
+  // What a signal handler restores is in place, and the handlers too,
+  // before the first change to the terminal.
   if (keyboard && ::tcgetattr(inputFd, &saved) == 0) {
     restoreState.keyboardFd = inputFd;
     restoreState.keyboardModes = saved;
     restoreState.haveKeyboardModes = true;
+  }
+  if (drawsScreen) restoreState.screenFd = outputFd;
+  restoreState.active = 1;
+  installHandlers();
+  if (restoreState.haveKeyboardModes) {
     const termios raw = runModes(saved);
     ::tcsetattr(inputFd, TCSANOW, &raw);
   }
-  if (screen) {
-    restoreState.screenFd = outputFd;
+  if (drawsScreen) {
     measureScreen(keyboard ? inputFd : -1, outputFd);
     restoreState.height = start_.height;
   }
-  restoreState.active = 1;
-  installHandlers();
 }
 
 void TerminalSession::measureScreen(int keyboardFd, int outputFd) {
   winsize size{};
   if (::ioctl(outputFd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 1) {
-    start_.width = size.ws_col;
-    start_.height = size.ws_row;
+    start_.width = std::min<int>(size.ws_col, kMaxScreenWidth);
+    start_.height = std::min<int>(size.ws_row, kMaxScreenHeight);
   }
   // The cursor report comes on the terminal's input: the keyboard, or the
   // controlling terminal when standard input is redirected.
@@ -252,10 +259,12 @@ void TerminalSession::noteCursor(int row, int column) {
 
 void TerminalSession::restore() {
   if (!restoreState.active) return;
-  restoreState.active = 0;
+  // The modes first: a signal that comes meanwhile still finds the session
+  // active and restores them as well.
   if (restoreState.haveKeyboardModes) {
     ::tcsetattr(restoreState.keyboardFd, TCSANOW, &restoreState.keyboardModes);
   }
+  restoreState.active = 0;
 }
 
 bool TerminalSession::takeResumed() {

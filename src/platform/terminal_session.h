@@ -10,6 +10,12 @@
 
 namespace quentar {
 
+// The largest screen the run models; a larger terminal is used in part.
+inline constexpr int kMaxScreenWidth = 1000;
+inline constexpr int kMaxScreenHeight = 1000;
+// Numbers in a cursor report stop growing here.
+inline constexpr int kMaxReportedNumber = 99999;
+
 struct TerminalStart {
   int width = 80;
   int height = 25;
@@ -20,9 +26,10 @@ struct TerminalStart {
 
 class TerminalSession : public ScreenSession {
  public:
-  // Takes over the keyboard when `inputFd` is a terminal and the screen
-  // when `outputFd` is one.
-  TerminalSession(int inputFd, int outputFd);
+  // Takes over the keyboard when `inputFd` is a terminal, and the screen on
+  // `outputFd` when `drawsScreen`: its size and the cursor's place are
+  // found out, and its scrolling is put back on every end.
+  TerminalSession(int inputFd, int outputFd, bool drawsScreen);
   ~TerminalSession() override { restore(); }
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;

@@ -17,8 +17,9 @@ void convertVoiceBlock(Console& console, FileTable& files, int inputFile,
   // A voice file already named .SDS, or reached again by another name, is
   // never written over while it is read.
   if (files.identity(kOutputFile) == files.identity(inputFile)) raiseFailure(kFileAlreadyOpen);
-  files.truncateHere(kOutputFile);
+  // An older dump is emptied only once the new header can be made.
   const SdsDumpHeader header = makeDumpHeader(length, sampleRate);
+  files.startAfresh(kOutputFile);
   files.writeBytes(kOutputFile, header.bytes);
   writeDataPackets(console, files, inputFile, kOutputFile, length, blockConverted);
 }

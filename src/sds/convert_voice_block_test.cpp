@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 
 #include "console/redirected_output.h"
 #include "expected_output.h"
 #include "failure_matchers.h"
+#include "memory_host_files.h"
 #include "run_program.h"
 #include "temp_dir.h"
 #include "voc_builder.h"
@@ -150,12 +152,11 @@ TEST_F(ConversionTest, TooManyPacketsOverflowWithTheHeaderWritten) {
 
 TEST_F(ConversionTest, LengthBeyond21BitsFailsBeforeAnythingIsWritten) {
   dir.write("HUGE.VOC", VocBuilder().header().blockWithLength(1, 4194304, std::string("\x83\x00", 2)).bytes());
-  dir.write("HUGE.SDS", "an older, longer stream that must not survive");
+  dir.write("HUGE.SDS", "an older stream, kept since nothing replaces it");
   const auto result = run("huge");
   EXPECT_EQ(result.status, 255);
   EXPECT_NE(result.output.find("Illegal function call in module QUENTAR"), std::string::npos) << result.output;
-  EXPECT_TRUE(dir.exists("HUGE.SDS"));
-  EXPECT_EQ(dir.read("HUGE.SDS"), "");
+  EXPECT_EQ(dir.read("HUGE.SDS"), "an older stream, kept since nothing replaces it");
 }
 
 TEST_F(ConversionTest, ExistingLongerOutputIsReplacedWhole) {
@@ -184,6 +185,84 @@ TEST_F(ConversionTest, CarriedOverValuesAcrossTwoFilesOfOneRun) {
       << result.output;
   EXPECT_EQ(dir.read("A.SDS").size(), 21u + 127u * 201u);
   EXPECT_FALSE(dir.exists("B.SDS"));
+}
+
+// One conversion on a host held in memory: the voice file T.VOC holds a
+// block of `samples`, the output T.SDS may already exist.
+class SeamConversionTest : public ::testing::Test {
+ protected:
+  SeamConversionTest() { host.addDirectory("/d"); }
+
+  // Converts and gives what the console shows; a failure is rethrown after
+  // the console is flushed.
+  std::string convert(const std::string& samples) {
+    host.addFile("/d/T.VOC", samples);
+    files.openBinaryFile("T.VOC", 1);
+    console.printText("    ---> Converting...", kContinueLine);
+    bool converted = false;
+    try {
+      convertVoiceBlock(console, files, 1, "T.VOC", static_cast<float>(samples.size()), 8000, converted);
+    } catch (const Failure&) {
+      console.flush();
+      files.closeAllFiles();
+      throw;
+    }
+    console.flush();
+    files.closeAllFiles();
+    return sink.bytes();
+  }
+
+  testing::MemoryHostFiles host;
+  DosFileSystem view{host, "/d", "/d"};
+  FileTable files{view};
+  StringSink sink;
+  RedirectedOutput output{sink};
+  ScriptedKeys keys{""};
+  Console console{output, keys};
+};
+
+TEST_F(SeamConversionTest, AnErrorAtCloseIsNoSuccess) {
+  const struct {
+    int error;
+    int failure;
+  } cases[] = {{EIO, kDeviceIoError}, {ENOSPC, kDiskFull}, {EDQUOT, kDiskFull}};
+  for (const auto& c : cases) {
+    host.addFile("/d/T.SDS", "");  // no creation: the dump's own close is the next one
+    host.failCall(testing::HostCall::close, c.error);
+    EXPECT_FAILURE(convert(someSamples(80)), c.failure);
+    EXPECT_EQ(sink.bytes().find("Done."), std::string::npos) << sink.bytes();
+    sink.clear();
+  }
+}
+
+TEST_F(SeamConversionTest, AReadOnlyDiskIsWriteProtectedAReadOnlyFileIsNot) {
+  host.addFile("/d/T.SDS", "older");
+  // The writable opens refused as on a read-only file system.
+  host.failCall(testing::HostCall::open, EROFS, 2);
+  host.failCall(testing::HostCall::open, EROFS, 3);
+  EXPECT_FAILURE(convert(someSamples(80)), kPermissionDenied);
+  EXPECT_EQ(host.content("/d/T.SDS"), "older");
+
+  host.makeReadOnly("/d/T.SDS");
+  EXPECT_FAILURE(convert(someSamples(80)), kPathFileAccessError);
+  EXPECT_EQ(host.content("/d/T.SDS"), "older");
+}
+
+TEST_F(SeamConversionTest, LinksAreReplacedNeverWrittenThrough) {
+  host.addFile("/d/OTHER.VOC", "another voice file");
+  host.addSymbolicLink("/d/T.SDS", "OTHER.VOC");
+  convert(someSamples(40));
+  EXPECT_EQ(host.content("/d/OTHER.VOC"), "another voice file");
+  EXPECT_EQ(host.content("/d/T.SDS"), expectedStream(someSamples(40), 40, 8000));
+
+  host.addFile("/d/KEEP.DAT", "kept");
+  host.addHardLink("/d/U.SDS", "/d/KEEP.DAT");
+  host.addFile("/d/U.VOC", someSamples(40));
+  files.openBinaryFile("U.VOC", 1);
+  bool converted = false;
+  convertVoiceBlock(console, files, 1, "U.VOC", 40, 8000, converted);
+  EXPECT_EQ(host.content("/d/KEEP.DAT"), "kept");
+  EXPECT_EQ(host.content("/d/U.SDS"), expectedStream(someSamples(40), 40, 8000));
 }
 
 }  // namespace

@@ -1,0 +1,227 @@
+// The program on a pseudo-terminal of the test's own: signals during the
+// start, sizes no screen has, break keys at the key prompt, terminals that
+// cannot address their cursor, and a terminal that only gives the keys.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "run_program.h"
+#include "temp_dir.h"
+#include "voc_builder.h"
+
+namespace quentar {
+namespace {
+
+using testing::VocBuilder;
+using Clock = std::chrono::steady_clock;
+
+// True while the child runs; it is left to be waited for.
+bool running(int pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+bool sameModes(const termios& a, const termios& b) {
+  return a.c_lflag == b.c_lflag && a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
+         a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
+}
+
+class PtyTest : public ::testing::Test {
+ protected:
+  void SetUp() override { open(80, 25); }
+  void TearDown() override {
+    if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
+  }
+
+  void open(unsigned short columns, unsigned short rows) {
+    TearDown();
+    winsize size{rows, columns, 0, 0};
+    ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(::tcgetattr(slave_, &before_), 0);
+  }
+
+  termios modes() const {
+    termios now{};
+    ::tcgetattr(slave_, &now);
+    return now;
+  }
+
+  // Reads what the program wrote to the terminal until `text` appears or
+  // `seconds` pass; answers cursor queries when `answer` is set.
+  bool readUntil(const std::string& text, double seconds = 10, bool answer = false) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    std::size_t from = 0;  // what was searched already
+    while (Clock::now() < deadline) {
+      if (shown.find(text, from) != std::string::npos) return true;
+      from = shown.size() > text.size() ? shown.size() - text.size() : 0;
+      pollfd ready{master_, POLLIN, 0};
+      if (::poll(&ready, 1, 20) != 1) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      const std::size_t fresh = shown.size() > 3 ? shown.size() - 3 : 0;
+      shown.append(buffer, static_cast<std::size_t>(n));
+      if (answer && shown.find("\x1b[6n", std::max(fresh, answered_)) != std::string::npos) {
+        answered_ = shown.size();
+        type("\x1b[1;1R");
+      }
+    }
+    return shown.find(text) != std::string::npos;
+  }
+
+  // Reads everything until the program ends, for 10 seconds at most
+  // (then it is killed); its exit status.
+  int finish(int pid, bool answer = true) {
+    for (int i = 0; i < 200 && running(pid); ++i) readUntil("\x01\x02 never shown", 0.05, answer);
+    readUntil("\x01\x02 never shown", 0.05);
+    if (running(pid)) {
+      ADD_FAILURE() << "still running";
+      ::kill(pid, SIGKILL);
+    }
+    return testing::waitForExit(pid);
+  }
+
+  void type(std::string_view keys) { ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+
+  int start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+    shown.clear();
+    answered_ = 0;
+    return testing::startQuentar(dir.path(), arguments, slave_, slave_, environment);
+  }
+
+  testing::TempDir dir;
+  std::string shown;
+  int master_ = -1;
+  int slave_ = -1;
+  termios before_{};
+  std::size_t answered_ = 0;
+};
+
+TEST_F(PtyTest, SignalWhileWaitingForTheCursorReportPutsTheModesBack) {
+  dir.write("A.VOC", "");
+  for (int signal : {SIGTERM, SIGHUP}) {
+    const int pid = start({"a"}, {"TERM=xterm"});
+    ASSERT_TRUE(readUntil("\x1b[6n"));  // never answered: the program waits
+    ::kill(pid, signal);
+    EXPECT_EQ(finish(pid, false), 128 + signal);
+    EXPECT_TRUE(sameModes(modes(), before_)) << signal;
+    ::tcflush(slave_, TCIOFLUSH);  // nothing of this run reaches the next
+  }
+}
+
+TEST_F(PtyTest, AWindowLargerThanAnyScreenIsUsedInPart) {
+  open(65535, 65535);
+  dir.write("A.VOC", "");
+  const int pid = start({"a"}, {"TERM=xterm"});
+  ASSERT_TRUE(readUntil("------A.VOC------", 10, true));
+  EXPECT_EQ(finish(pid), 0);
+  EXPECT_TRUE(sameModes(modes(), before_));
+}
+
+TEST_F(PtyTest, BreakKeysAnswerTheKeyPrompt) {
+  for (const char* key : {"\x03", "\x1c"}) {
+    const int pid = start({"a;b"}, {"TERM=xterm"});
+    ASSERT_TRUE(readUntil("Hit any key to return to system", 10, true));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past the pause before the wait
+    type(key);
+    EXPECT_EQ(finish(pid), 255);
+    EXPECT_TRUE(sameModes(modes(), before_));
+  }
+}
+
+TEST_F(PtyTest, TerminalThatCannotAddressItsCursorGetsPlainLines) {
+  dir.write("A.VOC", VocBuilder().header().voice(166, 0, std::string(400, '\x80')).terminator().bytes());
+  for (const char* term : {"TERM=dumb", "TERM=", "TERM"}) {
+    const int pid = start({"a"}, {term});
+    EXPECT_EQ(finish(pid), 0) << term;
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos) << term;  // no query, no scrolling area
+    // The terminal turns each line end's 0Ah into CR LF.
+    EXPECT_NE(shown.find("------A.VOC------\r\r\n"), std::string::npos) << term << shown;
+    EXPECT_NE(shown.find("    ---> Converting... 9 % 18 % 27 %"), std::string::npos) << term;
+    EXPECT_TRUE(sameModes(modes(), before_)) << term;
+  }
+}
+
+TEST_F(PtyTest, OutputElsewhereLeavesTheTerminalsModesAlone) {
+  const std::string big = VocBuilder().header().voice(131, 0, std::string(1310678, '\x7f')).terminator().bytes();
+  for (char name : {'A', 'B', 'C', 'D'}) dir.write(std::string(1, name) + ".VOC", big);
+  dir.write(".out", "");
+  const int out = ::open((dir / ".out").c_str(), O_WRONLY | O_TRUNC);
+  // An Escape without Enter: a line-mode terminal keeps it to itself.
+  type("\x1b");
+  const int pid = testing::startQuentar(dir.path(), {"*"}, slave_, out);
+  bool changed = false;
+  while (running(pid) && !changed) changed = !sameModes(modes(), before_);
+  EXPECT_EQ(finish(pid), 0);
+  EXPECT_FALSE(changed);
+  ::close(out);
+  EXPECT_NE(dir.read(".out").find("------D.VOC------"), std::string::npos);
+
+  // With Enter the line arrives, one byte per poll: its Escape stops the run.
+  type("\r");
+  const int again = testing::startQuentar(dir.path(), {"*"}, slave_, ::open((dir / ".out").c_str(), O_WRONLY | O_TRUNC));
+  EXPECT_EQ(finish(again), 0);
+  const std::string second = dir.read(".out");
+  EXPECT_NE(second.find("------A.VOC------"), std::string::npos);
+  EXPECT_EQ(second.find("------B.VOC------"), std::string::npos);
+}
+
+// True once the process `pid` is stopped.
+bool waitUntilStopped(int pid) {
+  for (int i = 0; i < 500; ++i) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST_F(PtyTest, StopInTheMiddleOfAListingThenContinue) {
+  VocBuilder many;
+  many.header();
+  for (int i = 0; i < 100000; ++i) many.marker(static_cast<std::int16_t>(i));
+  dir.write("A.VOC", many.terminator().bytes());
+  shown.clear();
+  const int pid = testing::startQuentar(dir.path(), {"a"}, slave_, slave_, {"TERM=xterm"}, true);
+  ASSERT_TRUE(readUntil("Marker=2000", 20, true));  // well into the listing
+  ::kill(pid, SIGTSTP);
+  ASSERT_TRUE(waitUntilStopped(pid));
+  readUntil("\x01\x02 never shown", 0.2);
+  // The restore ends any sequence under way, lets the whole screen scroll
+  // and puts the cursor where the listing goes on: the scrolling area's
+  // bottom row, not the row of the last flush before the listing.
+  const std::size_t restore = shown.rfind("\x18\x1b[r");
+  ASSERT_NE(restore, std::string::npos);
+  EXPECT_EQ(shown.substr(restore + 4, 5), "\x1b[24;") << shown.substr(restore);
+  EXPECT_TRUE(sameModes(modes(), before_));
+
+  const std::size_t continued = shown.size();
+  ::kill(pid, SIGCONT);
+  EXPECT_EQ(finish(pid), 0);
+  const std::string after = shown.substr(continued);
+  // Drawn again, the scrolling area cleared row by row: the bottom row keeps
+  // what the terminal shows.
+  EXPECT_NE(after.find("\x1b[1;24r"), std::string::npos);
+  EXPECT_EQ(after.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(after.find("\x1b[24;1H\x1b[2K"), std::string::npos);
+  EXPECT_EQ(after.find("\x1b[25;1H\x1b[2K"), std::string::npos);
+  EXPECT_TRUE(sameModes(modes(), before_));
+}
+
+}  // namespace
+}  // namespace quentar
