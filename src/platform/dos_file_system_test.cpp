@@ -1,6 +1,7 @@
 #include "platform/dos_file_system.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -10,6 +11,7 @@
 
 #include "driver/directory_search.h"
 #include "failure_matchers.h"
+#include "memory_host_files.h"
 #include "temp_dir.h"
 
 namespace quentar {
@@ -88,6 +90,47 @@ TEST_F(DosViewTest, SearchOfMissingDirectoryOrEmptyPattern) {
   EXPECT_EQ(search.findFirstMatch("SUB"), "");  // a directory is no ordinary file
   EXPECT_EQ(search.findFirstMatch("SUB\\.."), "");
   EXPECT_EQ(search.findFirstMatch("sub/X.VOC"), "X.VOC");
+}
+
+// The views are kept: a directory is read again only when its status says
+// it may have changed.
+TEST(DosViewChanges, KeptUntilTheDirectoryChanges) {
+  testing::MemoryHostFiles host;
+  host.addFile("/d/long name one.voc", "");
+  DosFileSystem view(host, "/d", "/d");
+  EXPECT_EQ(view.lookUp(view.expand("LONGNA~1.VOC")).status, HostLookup::Status::existing);
+  const int lists = host.calls(testing::HostCall::list);
+  for (int i = 0; i < 10; ++i) view.lookUp(view.expand("LONGNA~1.VOC"));
+  EXPECT_EQ(host.calls(testing::HostCall::list), lists);
+
+  // Another program adds a file, and removes one.
+  host.addFile("/d/added later.voc", "");
+  EXPECT_EQ(view.lookUp(view.expand("ADDEDL~1.VOC")).status, HostLookup::Status::existing);
+  host.removeEntry("/d/long name one.voc");
+  EXPECT_EQ(view.lookUp(view.expand("LONGNA~1.VOC")).status, HostLookup::Status::missing);
+  EXPECT_EQ(host.calls(testing::HostCall::list), lists + 2);
+}
+
+TEST_F(DosViewTest, ChangesByOtherProgramsAreSeenOnTheRealFileSystem) {
+  root.write("sub/first sound.voc", "");
+  DosFileSystem view(host, root.path().string(), root.path().string());
+  DirectorySearch search(view);
+  EXPECT_EQ(search.findFirstMatch("SUB\\*.VOC"), "FIRSTS~1.VOC");
+  // Whatever the file system's clock, the directory's time moves on.
+  const auto bump = [&] {
+    struct stat info {};
+    ::stat((root / "sub").c_str(), &info);
+    const timespec times[2] = {info.st_atim, {info.st_mtim.tv_sec + 1, info.st_mtim.tv_nsec}};
+    ::utimensat(AT_FDCWD, (root / "sub").c_str(), times, 0);
+  };
+  root.write("sub/second sound.voc", "");
+  bump();
+  EXPECT_EQ(view.lookUp(view.expand("SUB\\SECOND~1.VOC")).status, HostLookup::Status::existing);
+  std::filesystem::remove(root.path() / "sub" / "first sound.voc");
+  bump();
+  EXPECT_EQ(view.lookUp(view.expand("SUB\\FIRSTS~1.VOC")).status, HostLookup::Status::missing);
+  EXPECT_EQ(search.findFirstMatch("SUB\\*.VOC"), "SECOND~1.VOC");
+  EXPECT_EQ(search.findNextMatch(), "");
 }
 
 }  // namespace
