@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -60,12 +63,17 @@ class TerminalTest : public ::testing::Test {
     return std::stoi(dir.read(".status"));
   }
 
-  // Eight voice files of the largest convertible block: a run of a second or so.
+  // Eight voice files of the largest convertible block, and a FIFO .keys to
+  // give the run its keys: it waits for each file's key, as long as the
+  // test likes. Start the run with "'*' < .keys", then call openKeys().
   void writeLongRun() {
     const std::string big =
         VocBuilder().header().voice(131, 0, std::string(1310678, '\x7f')).terminator().bytes();
     for (char name = 'A'; name <= 'H'; ++name) dir.write(std::string(1, name) + ".VOC", big);
+    ASSERT_EQ(::mkfifo((dir / ".keys").c_str(), 0600), 0);
   }
+  // Opens the FIFO's writing end (once the shell opens its reading end).
+  int openKeys() { return ::open((dir / ".keys").c_str(), O_WRONLY); }
 
   void expectTerminalRestored() {
     EXPECT_FALSE(dir.read(".stty-before").empty());
@@ -149,19 +157,20 @@ TEST_F(TerminalTest, KeysComeFromTheTerminalWhenOutputIsRedirected) {
 
 TEST_F(TerminalTest, BreakKeysDoNotStopALongConversion) {
   writeLongRun();
-  auto session = start("'*'");
-  int interrupts = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!std::filesystem::exists(dir.path() / ".status") && std::chrono::steady_clock::now() < deadline) {
-    if (session->childPid() != 0) {
-      session->sendKeys({"C-c"});
-      session->sendKeys({"C-\\"});
-      ++interrupts;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  auto session = start("'*' < .keys");
+  const int keys = openKeys();
+  ASSERT_GE(keys, 0);
+  ASSERT_TRUE(session->waitForChild("quentar", 20));
+  // Break keys while the run waits for a file's key and while it converts.
+  for (int file = 0; file < 8; ++file) {
+    session->sendKeys({"C-c"});
+    session->sendKeys({"C-\\"});
+    ASSERT_EQ(::write(keys, "k", 1), 1);
+    session->sendKeys({"C-c"});
+    session->sendKeys({"C-\\"});
   }
+  ::close(keys);
   ASSERT_EQ(finished(), 0);
-  EXPECT_GT(interrupts, 0);
   for (char name = 'A'; name <= 'H'; ++name) {
     EXPECT_EQ(std::filesystem::file_size(dir.path() / (std::string(1, name) + ".SDS")), 21u + 127u * 32767u);
   }
@@ -192,16 +201,17 @@ TEST_F(TerminalTest, FailureWaitsForAKeyOnTheTerminal) {
 
 TEST_F(TerminalTest, TerminalRestoredAfterSigterm) {
   writeLongRun();
-  auto session = start("'*'");
-  int pid = 0;
-  for (int i = 0; i < 2000 && pid == 0; ++i) {
-    pid = session->childPid();
-    if (pid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ASSERT_NE(pid, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto session = start("'*' < .keys");
+  const int keys = openKeys();
+  ASSERT_GE(keys, 0);
+  ASSERT_TRUE(session->waitForChild("quentar", 20));
+  const int pid = session->childPid();
+  ASSERT_EQ(::write(keys, "k", 1), 1);  // one file converts; the run waits at the next
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ::kill(pid, SIGTERM);
   EXPECT_EQ(finished(), 128 + SIGTERM);
+  ::close(keys);
+  EXPECT_TRUE(dir.exists("A.SDS"));
   expectTerminalRestored();
 }
 

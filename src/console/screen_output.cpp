@@ -229,13 +229,11 @@ void ScreenOutput::redraw() {
 }
 
 void ScreenOutput::emitPending() {
-  // While the bytes go out, the terminal's cursor is somewhere on their
-  // way: a restore from a signal leaves it where it is. Afterwards it
-  // stands where they took it.
-  if (session_) session_->noteCursor(0, 0);
+  // Noted before the bytes go out: a restore from a signal that comes
+  // while they do puts the cursor where they lead, at the end of the output.
+  if (session_) session_->noteCursor(terminalRow_, terminalColumn_);
   terminal_.write(pending_);
   pending_.clear();
-  if (session_) session_->noteCursor(terminalRow_, terminalColumn_);
 }
 
 void ScreenOutput::flush() {

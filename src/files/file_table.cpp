@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "failure/errno_failure.h"
 #include "failure/failure.h"
 
 namespace quentar {
@@ -83,6 +84,10 @@ void FileTable::openBinaryFile(std::string_view name, int fileNumber) {
 }
 
 void FileTable::readBytes(int fileNumber, std::span<char> target) {
+  if (const int failure = readBytesOrFailure(fileNumber, target)) raiseFailure(failure);
+}
+
+int FileTable::readBytesOrFailure(int fileNumber, std::span<char> target) {
   OpenFile& file = entry(fileNumber);
   std::size_t done = 0;
   while (done < target.size()) {
@@ -104,7 +109,7 @@ void FileTable::readBytes(int fileNumber, std::span<char> target) {
     if (got < 0) {
       file.buffer.clear();
       if (got == -EINTR) continue;
-      raiseSystemFailure(static_cast<int>(-got), false);
+      return failureForErrno(static_cast<int>(-got), false);
     }
     if (direct) {
       done += static_cast<std::size_t>(got);
@@ -116,22 +121,31 @@ void FileTable::readBytes(int fileNumber, std::span<char> target) {
     if (got == 0) break;
   }
   std::fill(target.begin() + static_cast<std::ptrdiff_t>(done), target.end(), '\0');
+  return 0;
 }
 
 void FileTable::writeBytes(int fileNumber, std::span<const char> source) {
+  if (const int failure = writeBytesOrFailure(fileNumber, source).failure) raiseFailure(failure);
+}
+
+FileTable::WriteOutcome FileTable::writeBytesOrFailure(int fileNumber, std::span<const char> source) {
   OpenFile& file = entry(fileNumber);
   requireWritable(file);
   file.buffer.clear();
+  WriteOutcome outcome;
   // What the host takes in part, the rest is offered again; a host that
   // takes nothing more is full.
-  while (!source.empty()) {
-    const long written = host_.writeAt(file.handle, source, file.offset);
+  while (outcome.written < source.size()) {
+    const long written = host_.writeAt(file.handle, source.subspan(outcome.written), file.offset);
     if (written == -EINTR) continue;
-    if (written < 0) raiseSystemFailure(static_cast<int>(-written), true);
-    if (written == 0) raiseFailure(kDiskFull);
+    if (written <= 0) {
+      outcome.failure = written == 0 ? kDiskFull : failureForErrno(static_cast<int>(-written), true);
+      break;
+    }
     file.offset += written;
-    source = source.subspan(static_cast<std::size_t>(written));
+    outcome.written += static_cast<std::size_t>(written);
   }
+  return outcome;
 }
 
 void FileTable::setPosition(int fileNumber, std::int64_t position) {

@@ -44,6 +44,17 @@ class FileTable {
   // Fills the whole target: what lies past the end of the file reads as 00h.
   void readBytes(int fileNumber, std::span<char> target);
   void writeBytes(int fileNumber, std::span<const char> source);
+
+  // The same transfers for a caller that must finish what it did before a
+  // failure of the transfer is raised: they give the failure's number (0
+  // for none) instead of raising it, and a write tells how many bytes the
+  // system took. A bad file number fails at once, as above.
+  int readBytesOrFailure(int fileNumber, std::span<char> target);
+  struct WriteOutcome {
+    std::size_t written = 0;
+    int failure = 0;
+  };
+  WriteOutcome writeBytesOrFailure(int fileNumber, std::span<const char> source);
   void setPosition(int fileNumber, std::int64_t position);
   std::int32_t nextPosition(int fileNumber) const;
   // Empties the file to be written anew. A name that is a symbolic link, or

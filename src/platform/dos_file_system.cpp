@@ -58,6 +58,7 @@ std::string DosFileSystem::findCurrentDosPath() {
   rest.remove_prefix(root.size());
   std::string host = hostRoot_;
   std::string dos;
+  std::vector<Ancestor> chain;
   while (!rest.empty()) {
     const auto slash = rest.find('/');
     const std::string_view component = rest.substr(0, slash);
@@ -72,7 +73,9 @@ std::string DosFileSystem::findCurrentDosPath() {
     if (!dos.empty()) dos += '\\';
     dos += found->dosName;
     host = joinHostPath(host, component);
+    chain.push_back({dos, host});
   }
+  currentChain_.assign(chain.rbegin(), chain.rend());
   return dos;
 }
 
@@ -80,12 +83,14 @@ std::optional<std::string> DosFileSystem::hostDirectory(std::string_view expande
   // Skip the drive and the root's separator.
   std::string_view rest = expandedDirectory.substr(std::min<std::size_t>(3, expandedDirectory.size()));
   std::string host = hostRoot_;
-  if (currentDosPath_ && !currentDosPath_->empty()) {
-    const std::string& current = *currentDosPath_;
-    if (rest.substr(0, current.size()) == current && rest.size() > current.size() &&
-        isSeparator(rest[current.size()])) {
-      host = hostCurrentDirectory_;
-      rest.remove_prefix(current.size() + 1);
+  // The deepest of the current directory and its parents that the path
+  // goes through.
+  for (const Ancestor& ancestor : currentChain_) {
+    const std::string& dos = ancestor.dosPath;
+    if (rest.substr(0, dos.size()) == dos && rest.size() > dos.size() && isSeparator(rest[dos.size()])) {
+      host = ancestor.hostPath;
+      rest.remove_prefix(dos.size() + 1);
+      break;
     }
   }
   while (!rest.empty()) {

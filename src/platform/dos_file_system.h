@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/directory_view.h"
 #include "platform/host_files.h"
@@ -56,9 +57,15 @@ class DosFileSystem {
   std::string hostRoot_;
   std::string hostCurrentDirectory_;
   // The current directory's DOS path, found out once: later names below it
-  // are found from the host's current directory, like a handle, so that
-  // entries coming and going beside it never move it to another alias.
+  // or its parents are found from the host directories it was found in,
+  // like handles, so that entries coming and going beside them never move
+  // them to another alias.
   std::optional<std::string> currentDosPath_;
+  struct Ancestor {
+    std::string dosPath;  // without the drive and the root's "\"
+    std::string hostPath;
+  };
+  std::vector<Ancestor> currentChain_;  // from the current directory up
   std::map<std::string, DirectoryView> views_;  // by host path
 };
 

@@ -39,6 +39,15 @@ TEST_F(DosViewTest, CurrentDirectoryKeepsItsNameWhenNeighboursArrive) {
   EXPECT_EQ(view.lookUp(view.expand("a.voc")).path, root / "sounds of 1993/a.voc");
 }
 
+TEST_F(DosViewTest, ParentsOfTheCurrentDirectoryKeepTheirNamesToo) {
+  std::filesystem::create_directories(root.path() / "sounds of 1993" / "sub");
+  root.write("sounds of 1993/a.voc", "");
+  DosFileSystem view(host, root.path().string(), (root.path() / "sounds of 1993" / "sub").string());
+  EXPECT_EQ(view.expand("..\\a.voc"), "C:\\SOUNDS~1\\A.VOC");
+  std::filesystem::create_directories(root.path() / "sounds of 1980");  // would take ~1 now
+  EXPECT_EQ(view.lookUp(view.expand("..\\a.voc")).path, root / "sounds of 1993/a.voc");
+}
+
 TEST_F(DosViewTest, CurrentDirectoryThatIsGone) {
   std::filesystem::create_directories(root.path() / "gone");
   DosFileSystem view(host, root.path().string(), (root.path() / "gone").string());

@@ -1,6 +1,9 @@
 #include "sds/convert_voice_block.h"
 
+#include <algorithm>
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include "values/number_text.h"
 #include "values/numbers.h"
@@ -35,31 +38,99 @@ float progressPercent(int k, float quotient) {
   return std::floor(fraction * 100.0f);
 }
 
+namespace {
+
+// Whole packets go to the file in batches of about 64 KiB, one write each.
+constexpr std::size_t kPacketsPerBatch = 65536 / kPacketSize;
+
+// The percentage after each packet, behind a cursor that stays where it
+// was. A percentage's text is made once, when it changes.
+class Progress {
+ public:
+  Progress(Console& console, float quotient) : console_(console), quotient_(quotient) {}
+
+  void show(int k) {
+    const int row = console_.cursorRow();
+    const int column = console_.cursorColumn();
+    const float percent = progressPercent(k, quotient_);
+    if (text_.empty() || percent != percent_) {
+      percent_ = percent;
+      // The text a number item prints: its number text and a blank.
+      text_ = numberText(percent) + ' ';
+    }
+    console_.printText(text_, kContinueLine);
+    console_.printText("%", kContinueLine);
+    console_.locateCursor(row, column);
+    console_.update();
+  }
+  // The length of the last text shown, its "%" included; 0 before any.
+  std::size_t lastLength() const { return text_.empty() ? 0 : text_.size() + 1; }
+
+ private:
+  Console& console_;
+  float quotient_;
+  float percent_ = 0;
+  Text text_;
+};
+
+// Packets waiting for their write, and the progress of those written.
+class PacketBatch {
+ public:
+  PacketBatch(FileTable& files, int outputFile, Progress& progress, std::int16_t count)
+      : files_(files), outputFile_(outputFile), progress_(progress),
+        bytes_(std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int16_t>(count, 0)),
+                                     kPacketsPerBatch) * kPacketSize) {}
+
+  std::span<char, kPacketSize> next() {
+    return std::span<char, kPacketSize>(bytes_.data() + held_++ * kPacketSize, kPacketSize);
+  }
+  bool full() const { return held_ * kPacketSize == bytes_.size(); }
+
+  // Writes the packets held; shows the progress of every packet that went
+  // to the disk whole, then raises the failure of a write that did not.
+  void write() {
+    if (held_ == 0) return;
+    const auto outcome = files_.writeBytesOrFailure(
+        outputFile_, std::span<const char>(bytes_.data(), held_ * kPacketSize));
+    const std::size_t whole = outcome.written / kPacketSize;
+    for (std::size_t i = 0; i < whole; ++i) progress_.show(++shown_);
+    held_ = 0;
+    if (outcome.failure != 0) raiseFailure(outcome.failure);
+  }
+
+ private:
+  FileTable& files_;
+  int outputFile_;
+  Progress& progress_;
+  std::vector<char> bytes_;
+  std::size_t held_ = 0;
+  int shown_ = 0;
+};
+
+}  // namespace
+
 void writeDataPackets(Console& console, FileTable& files, int inputFile, int outputFile,
                       float length, bool& blockConverted) {
   float quotient = 0;
   const std::int16_t count = packetCount(length, quotient);
   std::array<char, kSamplesPerPacket> samples{};
-  SdsDataPacket packet;
-  float percent = 0;
+  Progress progress(console, quotient);
+  PacketBatch batch(files, outputFile, progress, count);
   for (int k = 1; k <= count; ++k) {
-    files.readBytes(inputFile, samples);
-    buildDataPacket(packet, static_cast<std::uint8_t>((k - 1) % 128), samples);
-    files.writeBytes(outputFile, packet.bytes);
-
-    const int row = console.cursorRow();
-    const int column = console.cursorColumn();
-    percent = progressPercent(k, quotient);
-    console.printSinglePrecision(percent, kContinueLine);
-    console.printText("%", kContinueLine);
-    console.locateCursor(row, column);
-    console.update();
+    // The packets before a sample that cannot be read are written first.
+    if (const int failure = files.readBytesOrFailure(inputFile, samples)) {
+      batch.write();
+      raiseFailure(failure);
+    }
+    buildDataPacket(batch.next(), static_cast<std::uint8_t>((k - 1) % 128), samples);
+    if (batch.full()) batch.write();
   }
+  batch.write();
   files.closeFile(outputFile);
   // "Done." stands over the last progress text; on the screen the rest of
   // that text is cleared.
   const Text done = "Done.";
-  const std::size_t progressLength = count > 0 ? numberText(percent).size() + 2 : 0;
+  const std::size_t progressLength = progress.lastLength();
   console.printText(done, kContinueLine);
   if (progressLength > done.size()) console.clearAhead(static_cast<int>(progressLength - done.size()));
   console.printText("", kEndLine);

@@ -67,9 +67,8 @@ SdsDumpHeader makeDumpHeader(float length, float sampleRate) {
   return header;
 }
 
-void buildDataPacket(SdsDataPacket& packet, std::uint8_t packetNumber,
+void buildDataPacket(std::span<char, kPacketSize> b, std::uint8_t packetNumber,
                      std::span<const char, kSamplesPerPacket> samples) {
-  auto& b = packet.bytes;
   b[0] = static_cast<char>(0xF0);
   b[1] = 0x7E;
   b[2] = 0x00;  // channel

@@ -35,9 +35,14 @@ inline constexpr std::size_t kSamplesPerPacket = 40;
 struct SdsDataPacket {
   std::array<char, 127> bytes{};
 };
+inline constexpr std::size_t kPacketSize = sizeof(SdsDataPacket::bytes);
 // Fills the packet for `packetNumber` (0 to 127) from 40 sample bytes.
-void buildDataPacket(SdsDataPacket& packet, std::uint8_t packetNumber,
+void buildDataPacket(std::span<char, kPacketSize> packet, std::uint8_t packetNumber,
                      std::span<const char, kSamplesPerPacket> samples);
+inline void buildDataPacket(SdsDataPacket& packet, std::uint8_t packetNumber,
+                            std::span<const char, kSamplesPerPacket> samples) {
+  buildDataPacket(std::span<char, kPacketSize>(packet.bytes), packetNumber, samples);
+}
 
 // The output file's name: fullPath with its file name's extension made SDS.
 Text sdsFileName(std::string_view fullPath);
