@@ -134,8 +134,20 @@ int MemoryHostFiles::openFile(const std::string& path, int flags) {
   return handle;
 }
 
+long MemoryHostFiles::throughFault(const std::optional<OffsetFault>& fault, std::int64_t offset,
+                                   std::size_t size) {
+  if (!fault || fault->offset < offset || fault->offset >= offset + static_cast<std::int64_t>(size)) {
+    return static_cast<long>(size);
+  }
+  if (fault->offset == offset) return -fault->error;
+  return static_cast<long>(fault->offset - offset);
+}
+
 long MemoryHostFiles::readAt(int handle, std::span<char> target, std::int64_t offset) {
   if (const auto fault = dueFault(HostCall::read)) return -fault->error;
+  const long through = throughFault(readFault_, offset, target.size());
+  if (through < 0) return through;
+  target = target.first(static_cast<std::size_t>(through));
   const auto found = handles_.find(handle);
   if (found == handles_.end() || !found->second.readable) return -EBADF;
   const std::string& bytes = found->second.node->content;
@@ -153,6 +165,9 @@ long MemoryHostFiles::writeAt(int handle, std::span<const char> source, std::int
     if (fault->error != 0) return -fault->error;
     take = std::min(take, fault->takes);
   }
+  const long through = throughFault(writeFault_, offset, take);
+  if (through < 0) return through;
+  take = static_cast<std::size_t>(through);
   const auto found = handles_.find(handle);
   if (found == handles_.end() || !found->second.writable) return -EBADF;
   std::string& bytes = found->second.node->content;

@@ -41,6 +41,12 @@ class MemoryHostFiles : public HostFiles {
   // The disk holds `bytes` of file content in all: a write beyond takes
   // what fits, and the next one fails with ENOSPC.
   void limitSpace(std::size_t bytes) { space_ = bytes; }
+  // Byte `offset` of every file cannot be read (`call` read) or written
+  // (write): a transfer across it takes the bytes before it, one that
+  // starts there fails with `error`.
+  void failAtOffset(HostCall call, std::int64_t offset, int error) {
+    (call == HostCall::read ? readFault_ : writeFault_) = OffsetFault{offset, error};
+  }
   // How many calls of `call` were made.
   int calls(HostCall call) const { return calls_[static_cast<std::size_t>(call)]; }
   int openHandles() const { return static_cast<int>(handles_.size()); }
@@ -70,6 +76,13 @@ class MemoryHostFiles : public HostFiles {
     bool readable = false;
     bool writable = false;
   };
+  struct OffsetFault {
+    std::int64_t offset;
+    int error;
+  };
+  // How much of a transfer of `size` bytes at `offset` a fault lets through;
+  // -error when it lets nothing through.
+  static long throughFault(const std::optional<OffsetFault>& fault, std::int64_t offset, std::size_t size);
   struct Fault {
     HostCall call;
     int countdown;
@@ -89,6 +102,8 @@ class MemoryHostFiles : public HostFiles {
   std::vector<Fault> faults_;
   std::array<int, static_cast<std::size_t>(HostCall::count)> calls_{};
   std::optional<std::size_t> space_;
+  std::optional<OffsetFault> readFault_;
+  std::optional<OffsetFault> writeFault_;
   std::string workingDirectory_ = "/";
   std::uint64_t nextInode_ = 1;
   std::int64_t clock_ = 0;

@@ -212,6 +212,13 @@ class SeamConversionTest : public ::testing::Test {
     return sink.bytes();
   }
 
+  // The console at the start of a line again, with nothing shown.
+  void startOver() {
+    console.printText("", kEndLine);
+    console.flush();
+    sink.clear();
+  }
+
   testing::MemoryHostFiles host;
   DosFileSystem view{host, "/d", "/d"};
   FileTable files{view};
@@ -231,7 +238,7 @@ TEST_F(SeamConversionTest, AnErrorAtCloseIsNoSuccess) {
     host.failCall(testing::HostCall::close, c.error);
     EXPECT_FAILURE(convert(someSamples(80)), c.failure);
     EXPECT_EQ(sink.bytes().find("Done."), std::string::npos) << sink.bytes();
-    sink.clear();
+    startOver();
   }
 }
 
@@ -263,6 +270,96 @@ TEST_F(SeamConversionTest, LinksAreReplacedNeverWrittenThrough) {
   convertVoiceBlock(console, files, 1, "U.VOC", 40, 8000, converted);
   EXPECT_EQ(host.content("/d/KEEP.DAT"), "kept");
   EXPECT_EQ(host.content("/d/U.SDS"), expectedStream(someSamples(40), 40, 8000));
+}
+
+// What a conversion of `count` packets shows on a redirected console after
+// "    ---> Converting..." when packets 1 to `shown` went to the disk whole:
+// each progress text in turn, on a new line where it no longer fits.
+std::string progressOf(int count, int shown) {
+  std::string out = "    ---> Converting...";
+  int column = static_cast<int>(out.size()) + 1;
+  const auto print = [&](const std::string& item) {
+    if (static_cast<int>(item.size()) > 80 - column + 1 && column != 1) {
+      out += "\r\n";
+      column = 1;
+    }
+    out += item;
+    column += static_cast<int>(item.size());
+  };
+  for (int k = 1; k <= shown; ++k) {
+    const float percent = std::floor(static_cast<float>(k) / static_cast<float>(count) * 100.0f);
+    print(" " + std::to_string(static_cast<int>(percent)) + " ");
+    print("%");
+  }
+  return out;
+}
+
+// 1,100 packets: more than two batches of writes.
+constexpr int kPackets = 1100;
+constexpr std::size_t kStreamSize = 21 + 127 * kPackets;
+
+class BatchedConversionTest : public SeamConversionTest {
+ protected:
+  const std::string samples = someSamples(40 * kPackets);
+  const std::string stream = expectedStream(samples, 40 * kPackets, 8000);
+};
+
+TEST_F(BatchedConversionTest, ADiskThatFillsUpKeepsWhatPacketByPacketWould) {
+  const std::size_t cases[] = {
+      10,                       // inside the header
+      21 + 127 * 516,           // at the end of a batch of writes
+      21 + 127 * 600,           // at a packet's end inside a batch
+      21 + 127 * 700 + 50,      // inside a packet
+      kStreamSize - 5,          // inside the last packet
+  };
+  for (const std::size_t room : cases) {
+    SCOPED_TRACE(room);
+    host.addFile("/d/T.SDS", "");
+    host.limitSpace(samples.size() + room);  // the voice file takes its share
+    EXPECT_FAILURE(convert(samples), kDiskFull);
+    EXPECT_TRUE(host.content("/d/T.SDS") == stream.substr(0, room));
+    const int whole = room < 21 ? 0 : static_cast<int>((room - 21) / 127);
+    EXPECT_EQ(sink.bytes(), progressOf(kPackets, whole));
+    startOver();
+  }
+}
+
+TEST_F(BatchedConversionTest, ADiskThatHoldsTheStreamExactlyConvertsIt) {
+  host.limitSpace(samples.size() + kStreamSize);
+  EXPECT_EQ(convert(samples), progressOf(kPackets, kPackets) + "Done.\r\n");
+  EXPECT_TRUE(host.content("/d/T.SDS") == stream);
+}
+
+TEST_F(BatchedConversionTest, InterruptedWritesLoseNothing) {
+  host.failCall(testing::HostCall::write, EINTR, 2);
+  host.shortWrite(1000, 3);
+  EXPECT_EQ(convert(samples), progressOf(kPackets, kPackets) + "Done.\r\n");
+  EXPECT_TRUE(host.content("/d/T.SDS") == stream);
+}
+
+TEST_F(BatchedConversionTest, AByteThatCannotBeWritten) {
+  for (const std::size_t bad : {std::size_t{5}, std::size_t{21 + 127 * 800 + 3}}) {
+    SCOPED_TRACE(bad);
+    host.addFile("/d/T.SDS", "");
+    host.failAtOffset(testing::HostCall::write, static_cast<std::int64_t>(bad), EIO);
+    EXPECT_FAILURE(convert(samples), kDeviceIoError);
+    EXPECT_TRUE(host.content("/d/T.SDS") == stream.substr(0, bad));
+    EXPECT_EQ(sink.bytes(), progressOf(kPackets, bad < 21 ? 0 : static_cast<int>((bad - 21) / 127)));
+    startOver();
+  }
+}
+
+TEST_F(BatchedConversionTest, ASampleThatCannotBeReadEndsTheConversionAtItsPacket) {
+  for (const int packet : {1, 300, 517, kPackets}) {
+    SCOPED_TRACE(packet);
+    host.addFile("/d/T.SDS", "");
+    // A byte of the packet's samples: packets 1 to packet - 1 are written.
+    host.failAtOffset(testing::HostCall::read, 40 * (packet - 1) + 7, EIO);
+    EXPECT_FAILURE(convert(samples), kDeviceIoError);
+    EXPECT_TRUE(host.content("/d/T.SDS") == stream.substr(0, 21 + 127 * static_cast<std::size_t>(packet - 1)));
+    EXPECT_EQ(sink.bytes(), progressOf(kPackets, packet - 1));
+    startOver();
+  }
 }
 
 }  // namespace
