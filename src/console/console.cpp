@@ -1,13 +1,15 @@
 #include "console/console.h"
 
+#include <algorithm>
+
 #include "values/number_text.h"
 #include "failure/failure.h"
 
 namespace quentar {
 namespace {
 
-Text plainText(const PrintItem& item) {
-  if (const auto* text = std::get_if<Text>(&item)) return *text;
+// The text of a number item: its number text and one blank.
+Text numberItemText(const PrintItem& item) {
   if (const auto* n = std::get_if<std::int16_t>(&item)) return numberText(*n) + ' ';
   return numberText(std::get<float>(item)) + ' ';
 }
@@ -22,42 +24,54 @@ void Console::printItem(const PrintItem& item, Ending ending) {
   }
   if (ending == kEndLine) {
     output_.lineEnd();
-    formatting_.reset();
+    formatting_ = false;
   }
 }
 
 void Console::printPlain(const PrintItem& item) {
-  const Text text = plainText(item);
+  const auto* view = std::get_if<std::string_view>(&item);
+  const Text number = view ? Text() : numberItemText(item);
+  const std::string_view text = view ? *view : std::string_view(number);
   const int room = output_.width() - output_.column() + 1;
   if (static_cast<int>(text.size()) > room && output_.column() != 1) output_.lineEnd();
   output_.write(text);
 }
 
 void Console::startTemplate(std::string_view templateText) {
-  formatting_.emplace(Formatting{PrintTemplate(templateText), std::nullopt});
+  if (!layout_ || layoutText_ != templateText) {
+    layout_.emplace(templateText);
+    layoutText_.assign(templateText);
+  }
+  formatting_ = true;
+  waiting_.reset();
 }
 
 void Console::printFormatted(const PrintItem& item) {
-  const PrintTemplate& layout = formatting_->layout;
-  if (!formatting_->waiting) {
+  const PrintTemplate& layout = *layout_;
+  formatted_.clear();
+  if (!waiting_) {
     if (layout.fieldCount() == 0) raiseFailure(kIllegalFunctionCall);
-    output_.write(layout.literal(0));
-    formatting_->waiting = 0;
+    formatted_ += layout.literal(0);
+    waiting_ = 0;
   }
-  const std::size_t index = *formatting_->waiting;
+  const std::size_t index = *waiting_;
   const TemplateField& field = layout.field(index);
-  const auto* text = std::get_if<Text>(&item);
+  const auto* text = std::get_if<std::string_view>(&item);
   if ((field.kind == TemplateField::Kind::text) != (text != nullptr)) raiseFailure(kTypeMismatch);
   if (text) {
-    output_.write(formatTextField(field, *text));
+    // Cut to the field, or padded with blanks.
+    const auto width = static_cast<std::size_t>(field.width);
+    const std::string_view shown = text->substr(0, width);
+    formatted_ += shown;
+    formatted_.append(width - shown.size(), ' ');
   } else if (const auto* n = std::get_if<std::int16_t>(&item)) {
-    output_.write(formatNumericField(field, *n));
+    appendNumericField(formatted_, field, *n);
   } else {
-    output_.write(formatNumericField(field, std::get<float>(item)));
+    appendNumericField(formatted_, field, std::get<float>(item));
   }
-  output_.write(layout.literal(index + 1));
-  formatting_->waiting =
-      index + 1 < layout.fieldCount() ? std::optional<std::size_t>(index + 1) : std::nullopt;
+  formatted_ += layout.literal(index + 1);
+  output_.write(formatted_);
+  waiting_ = index + 1 < layout.fieldCount() ? std::optional<std::size_t>(index + 1) : std::nullopt;
 }
 
 void Console::locateCursor(int row, int column) {

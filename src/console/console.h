@@ -31,14 +31,16 @@ enum class Ending { continueLine, endLine };
 inline constexpr Ending kContinueLine = Ending::continueLine;
 inline constexpr Ending kEndLine = Ending::endLine;
 
-using PrintItem = std::variant<Text, std::int16_t, float>;
+// An item is printed before its statement returns: a text item may look
+// into storage of the caller's.
+using PrintItem = std::variant<std::string_view, std::int16_t, float>;
 
 class Console {
  public:
   Console(ConsoleOutput& output, KeySource& keys) : output_(output), keys_(keys) {}
 
   void printItem(const PrintItem& item, Ending ending);
-  void printText(std::string_view text, Ending ending) { printItem(Text(text), ending); }
+  void printText(std::string_view text, Ending ending) { printItem(text, ending); }
   void printInteger(std::int16_t n, Ending ending) { printItem(n, ending); }
   void printSinglePrecision(float x, Ending ending) { printItem(x, ending); }
   void startTemplate(std::string_view templateText);
@@ -57,14 +59,15 @@ class Console {
   void printPlain(const PrintItem& item);
   void printFormatted(const PrintItem& item);
 
-  struct Formatting {
-    PrintTemplate layout;
-    std::optional<std::size_t> waiting;  // the field that takes the next item
-  };
-
   ConsoleOutput& output_;
   KeySource& keys_;
-  std::optional<Formatting> formatting_;
+  // The template in force, parsed once for as long as the same text is
+  // started again, and the field that takes the next item.
+  std::optional<PrintTemplate> layout_;
+  Text layoutText_;
+  bool formatting_ = false;
+  std::optional<std::size_t> waiting_;
+  Text formatted_;  // one item's text with the literals around it, reused
 };
 
 }  // namespace quentar

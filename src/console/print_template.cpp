@@ -1,5 +1,9 @@
 #include "console/print_template.h"
 
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "values/decimal.h"
@@ -38,35 +42,42 @@ std::size_t scanTextField(std::string_view text, std::size_t start) {
   return end < text.size() && text[end] == '\\' ? end - start + 1 : 0;
 }
 
-std::string withSeparators(const std::string& digits) {
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
+// Appends `wholeDigits` (without leading zeros, "" for a whole part of
+// zero) as the field shows them, then exactly `field.decimalPlaces` digits
+// of `fraction`.
+void appendDecimal(std::string& out, const TemplateField& field, std::string_view wholeDigits,
+                   std::string_view fraction, bool negative) {
+  const std::size_t digits = wholeDigits.size();
+  const std::size_t commas = field.separators && digits > 0 ? (digits - 1) / 3 : 0;
+  const std::size_t width = digits + commas + (negative ? 1 : 0);
+  const auto places = static_cast<std::size_t>(field.integerPlaces);
+  // The whole part with its sign and separators, built where it is shown.
+  char whole[64];  // a float has at most 39 whole digits
+  std::size_t length = 0;
+  if (negative) whole[length++] = '-';
+  for (std::size_t i = 0; i < digits && length + 2 < sizeof whole; ++i) {
+    if (commas > 0 && i > 0 && (digits - i) % 3 == 0) whole[length++] = ',';
+    whole[length++] = wholeDigits[i];
   }
-  return out;
-}
-
-Text formatDecimal(const TemplateField& field, const Decimal& d, bool negative) {
-  std::string whole = field.separators ? withSeparators(d.integerDigits()) : d.integerDigits();
-  const bool zeroWhole = whole.empty();
-  if (negative) whole.insert(whole.begin(), '-');
-  const int room = static_cast<int>(whole.size());
-  Text out;
-  if (room <= field.integerPlaces) {
-    if (zeroWhole && room < field.integerPlaces) whole += '0';
-    out.assign(static_cast<std::size_t>(field.integerPlaces) - whole.size(), ' ');
-    out += whole;
+  if (width <= places) {
+    if (digits == 0 && width < places) whole[length++] = '0';
+    out.append(places - length, ' ');
   } else {
     // Too wide for the field: "%" and the number in full, however far it overflows.
-    out = "%";
-    out += whole;
+    out += '%';
   }
+  out.append(whole, length);
   if (field.decimalPlaces > 0) {
     out += '.';
-    out += d.fractionDigits(field.decimalPlaces);
+    out += fraction;
   }
-  return out;
+}
+
+// The digits of n, none for 0.
+std::string_view wholeDigitsOf(std::uint64_t n, std::array<char, 24>& buffer) {
+  if (n == 0) return {};
+  const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), n).ptr;
+  return std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
 }
 
 }  // namespace
@@ -95,25 +106,36 @@ PrintTemplate::PrintTemplate(std::string_view text) {
   literals_.push_back(std::move(literal));
 }
 
-Text formatNumericField(const TemplateField& field, std::int16_t n) {
+void appendNumericField(std::string& out, const TemplateField& field, std::int16_t n) {
   const int value = n;
-  Decimal d;
-  d.digits = value == 0 ? "" : std::to_string(std::abs(value));
-  d.pointPosition = static_cast<int>(d.digits.size());
-  return formatDecimal(field, d, value < 0);
+  std::array<char, 24> buffer;
+  const std::string_view whole = wholeDigitsOf(static_cast<std::uint64_t>(std::abs(value)), buffer);
+  const std::string zeros(static_cast<std::size_t>(field.decimalPlaces), '0');
+  appendDecimal(out, field, whole, zeros, value < 0);
 }
 
-Text formatNumericField(const TemplateField& field, float x) {
+void appendNumericField(std::string& out, const TemplateField& field, float x) {
+  const int places = field.decimalPlaces;
+  const double magnitude = std::fabs(static_cast<double>(x));
+  if (places <= 3 && magnitude < 1e9) {
+    // The exact value of x scaled to the field's places, rounded half away
+    // from zero. The 16-digit expansion rounds alike here: a float is never
+    // closer to a half of the last place than its own precision, far above
+    // the sixteenth digit.
+    constexpr double kScales[] = {1, 10, 100, 1000};
+    const auto scale = static_cast<std::uint64_t>(kScales[places]);
+    const auto rounded = static_cast<std::uint64_t>(std::floor(magnitude * kScales[places] + 0.5));
+    std::array<char, 24> buffer;
+    const std::string_view whole = wholeDigitsOf(rounded / scale, buffer);
+    char fraction[4] = {'0', '0', '0', '0'};
+    std::uint64_t rest = rounded % scale;
+    for (int i = places - 1; i >= 0; --i, rest /= 10) fraction[i] = static_cast<char>('0' + rest % 10);
+    appendDecimal(out, field, whole, std::string_view(fraction, static_cast<std::size_t>(places)), x < 0);
+    return;
+  }
   Decimal d = decimalExpansion(x, kExpansionDigits);
-  roundToPlaces(d, field.decimalPlaces);
-  return formatDecimal(field, d, x < 0);
-}
-
-Text formatTextField(const TemplateField& field, std::string_view text) {
-  const auto width = static_cast<std::size_t>(field.width);
-  Text out(text.substr(0, width));
-  out.resize(width, ' ');
-  return out;
+  roundToPlaces(d, places);
+  appendDecimal(out, field, d.integerDigits(), d.fractionDigits(places), x < 0);
 }
 
 }  // namespace quentar

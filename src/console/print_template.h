@@ -33,8 +33,8 @@ class PrintTemplate {
   std::vector<std::string> literals_;
 };
 
-Text formatNumericField(const TemplateField& field, std::int16_t n);
-Text formatNumericField(const TemplateField& field, float x);
-Text formatTextField(const TemplateField& field, std::string_view text);
+// Appends the number as a numeric field shows it.
+void appendNumericField(std::string& out, const TemplateField& field, std::int16_t n);
+void appendNumericField(std::string& out, const TemplateField& field, float x);
 
 }  // namespace quentar

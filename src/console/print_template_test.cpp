@@ -5,6 +5,13 @@
 namespace quentar {
 namespace {
 
+template <typename Number>
+std::string formatNumericField(const TemplateField& field, Number x) {
+  std::string out;
+  appendNumericField(out, field, x);
+  return out;
+}
+
 TemplateField onlyField(const char* text) {
   PrintTemplate layout(text);
   EXPECT_EQ(layout.fieldCount(), 1u) << text;
@@ -63,6 +70,13 @@ TEST(NumericField, Singles) {
       {"###.#", 4294.97f, "%4295.0"},
       {"###.#", 999.96f, "%1000.0"},
       {"#.#", -0.5f, "-.5"},
+      {"###.#", 893.45f, "893.5"},      // 893.450012...
+      {"###.#", 0.15f, "  0.2"},        // 0.150000006...
+      {"##.##", 1.005f, " 1.00"},       // 1.00499999...
+      {"##.##", 2.675f, " 2.67"},       // 2.67499995...
+      {"##,###", 123456789.0f, "%123,456,792"},
+      {"##", 1e10f, "%10000000000"},    // beyond the short way
+      {"#.#", 1e-9f, "0.0"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(formatNumericField(onlyField(c.field), c.x), c.text) << c.field << " " << c.x;
@@ -76,14 +90,6 @@ TEST(NumericField, Integers) {
   EXPECT_EQ(formatNumericField(two, std::int16_t{100}), "%100");
   EXPECT_EQ(formatNumericField(two, std::int16_t{-32768}), "%-32768");
   EXPECT_EQ(formatNumericField(onlyField("###.#"), std::int16_t{0}), "  0.0");
-}
-
-TEST(TextField, CutOrPadded) {
-  const TemplateField nine = onlyField("\\       \\");
-  EXPECT_EQ(formatTextField(nine, "N/A"), "N/A      ");
-  EXPECT_EQ(formatTextField(onlyField("\\                 \\"), "abcdefghijklmnopqrstuvwxy"),
-            "abcdefghijklmnopqrs");
-  EXPECT_EQ(formatTextField(nine, ""), "         ");
 }
 
 }  // namespace

@@ -1,41 +1,73 @@
 #include "console/redirected_output.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace quentar {
 namespace {
 
-constexpr std::size_t kBufferLimit = 65536;
+// The length of the run of bytes at the start of `bytes` that are neither
+// line ends nor tabs (all above 0Dh), eight at a time where it can.
+std::size_t plainRun(std::string_view bytes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    // A byte below 0Eh sets its high bit here (bytes of 80h and above never do).
+    if (((word - kOnes * 0x0E) & ~word & kHighs) != 0) break;
+  }
+  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) > '\r') ++i;
+  return i;
+}
 
 }  // namespace
 
 RedirectedOutput::~RedirectedOutput() { flush(); }
 
 void RedirectedOutput::append(std::string_view bytes) {
-  buffer_ += bytes;
-  if (buffer_.size() >= kBufferLimit) flush();
+  while (!bytes.empty()) {
+    if (buffered_ == kBufferSize) flush();
+    const std::size_t take = std::min(bytes.size(), kBufferSize - buffered_);
+    std::memcpy(buffer_.get() + buffered_, bytes.data(), take);
+    buffered_ += take;
+    bytes.remove_prefix(take);
+  }
 }
 
 void RedirectedOutput::write(std::string_view bytes) {
   std::size_t runStart = 0;
+  int column = column_;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
+    // Most bytes are neither line ends nor tabs: they take one column.
+    if (static_cast<unsigned char>(bytes[i]) > '\r') {
+      const std::size_t run = plainRun(bytes.substr(i));
+      column += static_cast<int>(run);
+      i += run - 1;
+      continue;
+    }
     switch (bytes[i]) {
       case '\n':
       case '\r':
         append(bytes.substr(runStart, i - runStart));
         append("\r\n");
         runStart = i + 1;
-        column_ = 1;
+        column = 1;
         break;
       case '\t':
-        column_ = (column_ / 8 + 1) * 8 + 1;
+        column = (column / 8 + 1) * 8 + 1;
         break;
       case '\v':
       case '\f':
-        column_ = 1;
+        column = 1;
         break;
       default:
-        ++column_;
+        ++column;
     }
   }
+  column_ = column;
   append(bytes.substr(runStart));
 }
 
@@ -50,9 +82,9 @@ void RedirectedOutput::moveCursor(int row, int column) {
 }
 
 void RedirectedOutput::flush() {
-  if (buffer_.empty()) return;
-  sink_.write(buffer_);
-  buffer_.clear();
+  if (buffered_ == 0) return;
+  sink_.write(std::string_view(buffer_.get(), buffered_));
+  buffered_ = 0;
 }
 
 }  // namespace quentar

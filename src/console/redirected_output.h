@@ -4,6 +4,7 @@
 // cursor stay where they are: an 80 by 25 screen whose cursor only
 // locateCursor moves.
 
+#include <memory>
 #include <string>
 
 #include "console/console_output.h"
@@ -29,8 +30,10 @@ class RedirectedOutput : public ConsoleOutput {
  private:
   void append(std::string_view bytes);
 
+  static constexpr std::size_t kBufferSize = 65536;
   ByteSink& sink_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_{new char[kBufferSize]};
+  std::size_t buffered_ = 0;
   int column_ = 1;
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
