@@ -66,21 +66,23 @@ void FileTable::openBinaryFile(std::string_view name, int fileNumber) {
   if (found.status == HostLookup::Status::directoryMissing) raiseFailure(kPathNotFound);
   bool writable = false;
   int writeRefusal = 0;
+  bool created = false;
   int handle = openWithRetries(found.path, writable, writeRefusal);
   if (handle == -ENOENT) {
-    // Create it empty, then open it as an existing file.
-    int created;
+    // Create it empty; its maker may read and write it whatever its mode.
     do {
-      created = host_.openFile(found.path, O_WRONLY | O_CREAT);
-    } while (created == -EINTR);
-    if (created < 0) raiseSystemFailure(-created, false);
-    const int closed = host_.closeFile(created);
-    if (found.status == HostLookup::Status::missing) fileSystem_.noteCreated(found);
-    if (closed < 0 && closed != -EINTR) raiseSystemFailure(-closed, false);
-    handle = openWithRetries(found.path, writable, writeRefusal);
+      handle = host_.openFile(found.path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+    } while (handle == -EINTR);
+    if (handle >= 0) {
+      writable = created = true;
+      if (found.status == HostLookup::Status::missing) fileSystem_.noteCreated(found);
+    } else if (handle == -EEXIST) {
+      // Made by someone else meanwhile: open it as an existing file.
+      handle = openWithRetries(found.path, writable, writeRefusal);
+    }
   }
   if (handle < 0) raiseSystemFailure(-handle, false);
-  slot.emplace(OpenFile{handle, writable, writable ? 0 : writeRefusal, found.path, 0, {}, 0});
+  slot.emplace(OpenFile{handle, writable, writable ? 0 : writeRefusal, found.path, created, 0, {}, 0, {}});
 }
 
 void FileTable::readBytes(int fileNumber, std::span<char> target) {
@@ -101,24 +103,26 @@ int FileTable::readBytesOrFailure(int fileNumber, std::span<char> target) {
       continue;
     }
     // Refill at the current offset; large reads go straight into the target.
+    // The end of the file leaves the bytes read ahead before it in place.
     const std::size_t wanted = target.size() - done;
     const bool direct = wanted >= kReadAhead;
-    if (!direct) file.buffer.resize(kReadAhead);
-    const std::span<char> into = direct ? target.subspan(done) : std::span<char>(file.buffer);
-    const long got = host_.readAt(file.handle, into, file.offset);
-    if (got < 0) {
-      file.buffer.clear();
-      if (got == -EINTR) continue;
-      return failureForErrno(static_cast<int>(-got), false);
+    std::span<char> into = target.subspan(done);
+    if (!direct) {
+      file.spare.resize(kReadAhead);
+      into = std::span<char>(file.spare);
     }
+    const long got = host_.readAt(file.handle, into, file.offset);
+    if (got == -EINTR) continue;
+    if (got < 0) return failureForErrno(static_cast<int>(-got), false);
+    if (got == 0) break;
     if (direct) {
       done += static_cast<std::size_t>(got);
       file.offset += got;
     } else {
-      file.buffer.resize(static_cast<std::size_t>(got));
+      file.spare.resize(static_cast<std::size_t>(got));
+      file.buffer.swap(file.spare);
       file.bufferOffset = file.offset;
     }
-    if (got == 0) break;
   }
   std::fill(target.begin() + static_cast<std::ptrdiff_t>(done), target.end(), '\0');
   return 0;
@@ -132,6 +136,7 @@ FileTable::WriteOutcome FileTable::writeBytesOrFailure(int fileNumber, std::span
   OpenFile& file = entry(fileNumber);
   requireWritable(file);
   file.buffer.clear();
+  file.created = false;
   WriteOutcome outcome;
   // What the host takes in part, the rest is offered again; a host that
   // takes nothing more is full.
@@ -167,6 +172,8 @@ void FileTable::startAfresh(int fileNumber) {
   requireWritable(file);
   file.buffer.clear();
   file.offset = 0;
+  // A file this open made is empty and nobody else's.
+  if (file.created) return;
   HostStatus status;
   const int known = host_.statusOf(file.hostPath, status, false);
   if (known < 0) raiseSystemFailure(-known, true);

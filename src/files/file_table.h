@@ -20,10 +20,12 @@ struct OpenFile {
   // Why a file open for reading only could not be opened for writing.
   int writeRefusal = 0;
   std::string hostPath;
+  bool created = false;  // made empty by this open, a file of its own
   std::int64_t offset = 0;  // 0-based offset of the next byte
   // Read-ahead: bytes of the file from bufferOffset on, as last read.
   std::string buffer;
   std::int64_t bufferOffset = 0;
+  std::string spare;  // where the next read-ahead block arrives
 };
 
 // The device and inode of an open file.

@@ -1,6 +1,7 @@
 #include "platform/dos_file_system.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "failure/failure.h"
 #include "platform/name_expansion.h"
@@ -25,7 +26,10 @@ std::string DosFileSystem::expand(std::string_view name) {
 
 const DirectoryView* DosFileSystem::viewOf(const std::string& hostPath) {
   HostStatus status;
-  if (host_.statusOf(hostPath, status, true) != 0 || status.kind != HostStatus::Kind::directory) {
+  const std::optional<HostStatus> current = std::exchange(currentStatus_, std::nullopt);
+  if (current && hostPath == hostCurrentDirectory_) {
+    status = *current;
+  } else if (host_.statusOf(hostPath, status, true) != 0 || status.kind != HostStatus::Kind::directory) {
     views_.erase(hostPath);
     return nullptr;
   }
@@ -43,11 +47,13 @@ const DirectoryView* DosFileSystem::viewOf(const std::string& hostPath) {
 
 std::string DosFileSystem::currentDirectory() {
   HostStatus status;
+  currentStatus_.reset();
   if (hostCurrentDirectory_.empty() || host_.statusOf(hostCurrentDirectory_, status, true) != 0 ||
       status.kind != HostStatus::Kind::directory) {
     raiseFailure(kDeviceUnavailable);
   }
   if (!currentDosPath_) currentDosPath_ = findCurrentDosPath();
+  currentStatus_ = status;
   return *currentDosPath_;
 }
 

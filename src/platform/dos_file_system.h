@@ -67,6 +67,9 @@ class DosFileSystem {
   };
   std::vector<Ancestor> currentChain_;  // from the current directory up
   std::map<std::string, DirectoryView> views_;  // by host path
+  // The current directory's status as the last expansion found it: the
+  // lookup that follows an expansion needs no status call of its own.
+  std::optional<HostStatus> currentStatus_;
 };
 
 // The expanded name up to and including its last separator, and the rest.
