@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "values/number_text.h"
 #include "failure/failure.h"
@@ -16,6 +17,14 @@ Text numberItemText(const PrintItem& item) {
 
 }  // namespace
 
+ConsoleOutput& Console::output() {
+  if (!formatted_.empty()) {
+    output_.write(formatted_);
+    formatted_.clear();
+  }
+  return output_;
+}
+
 void Console::printItem(const PrintItem& item, Ending ending) {
   if (formatting_) {
     printFormatted(item);
@@ -23,7 +32,7 @@ void Console::printItem(const PrintItem& item, Ending ending) {
     printPlain(item);
   }
   if (ending == kEndLine) {
-    output_.lineEnd();
+    output().lineEnd();
     formatting_ = false;
   }
 }
@@ -32,15 +41,17 @@ void Console::printPlain(const PrintItem& item) {
   const auto* view = std::get_if<std::string_view>(&item);
   const Text number = view ? Text() : numberItemText(item);
   const std::string_view text = view ? *view : std::string_view(number);
-  const int room = output_.width() - output_.column() + 1;
-  if (static_cast<int>(text.size()) > room && output_.column() != 1) output_.lineEnd();
-  output_.write(text);
+  ConsoleOutput& out = output();
+  const int room = out.width() - out.column() + 1;
+  if (static_cast<int>(text.size()) > room && out.column() != 1) out.lineEnd();
+  out.write(text);
 }
 
 void Console::startTemplate(std::string_view templateText) {
   if (!layout_ || layoutText_ != templateText) {
     layout_.emplace(templateText);
     layoutText_.assign(templateText);
+    memos_.assign(layout_->fieldCount(), FieldMemo{});
   }
   formatting_ = true;
   waiting_.reset();
@@ -48,7 +59,6 @@ void Console::startTemplate(std::string_view templateText) {
 
 void Console::printFormatted(const PrintItem& item) {
   const PrintTemplate& layout = *layout_;
-  formatted_.clear();
   if (!waiting_) {
     if (layout.fieldCount() == 0) raiseFailure(kIllegalFunctionCall);
     formatted_ += layout.literal(0);
@@ -64,25 +74,36 @@ void Console::printFormatted(const PrintItem& item) {
     const std::string_view shown = text->substr(0, width);
     formatted_ += shown;
     formatted_.append(width - shown.size(), ' ');
-  } else if (const auto* n = std::get_if<std::int16_t>(&item)) {
-    appendNumericField(formatted_, field, *n);
   } else {
-    appendNumericField(formatted_, field, std::get<float>(item));
+    FieldMemo& memo = memos_[index];
+    const auto* n = std::get_if<std::int16_t>(&item);
+    const auto number = n ? decltype(memo.number)(*n)
+                          : decltype(memo.number)(std::bit_cast<std::uint32_t>(std::get<float>(item)));
+    if (memo.number != number) {
+      memo.text.clear();
+      if (n) {
+        appendNumericField(memo.text, field, *n);
+      } else {
+        appendNumericField(memo.text, field, std::get<float>(item));
+      }
+      memo.number = number;
+    }
+    formatted_ += memo.text;
   }
   formatted_ += layout.literal(index + 1);
-  output_.write(formatted_);
   waiting_ = index + 1 < layout.fieldCount() ? std::optional<std::size_t>(index + 1) : std::nullopt;
 }
 
 void Console::locateCursor(int row, int column) {
-  if (row < 1 || row > output_.height() || column < 1 || column > output_.width()) {
+  ConsoleOutput& out = output();
+  if (row < 1 || row > out.height() || column < 1 || column > out.width()) {
     raiseFailure(kIllegalFunctionCall);
   }
-  output_.moveCursor(row, column);
+  out.moveCursor(row, column);
 }
 
 std::optional<Text> Console::pollKey() {
-  output_.flush();
+  output().flush();
   return keys_.poll();
 }
 

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "console/console_output.h"
 #include "console/print_template.h"
@@ -45,19 +46,22 @@ class Console {
   void printSinglePrecision(float x, Ending ending) { printItem(x, ending); }
   void startTemplate(std::string_view templateText);
 
-  int cursorRow() const { return output_.cursorRow(); }
-  int cursorColumn() const { return output_.cursorColumn(); }
+  int cursorRow() { return output().cursorRow(); }
+  int cursorColumn() { return output().cursorColumn(); }
   void locateCursor(int row, int column);
 
   // One key, never waiting; nullopt when redirected input is used up.
   std::optional<Text> pollKey();
-  void flush() { output_.flush(); }
-  void update() { output_.update(); }
-  void clearAhead(int cells) { output_.clearAhead(cells); }
+  void flush() { output().flush(); }
+  void update() { output().update(); }
+  void clearAhead(int cells) { output().clearAhead(cells); }
 
  private:
   void printPlain(const PrintItem& item);
   void printFormatted(const PrintItem& item);
+  // The output, with the formatted text of the statement so far written to
+  // it first.
+  ConsoleOutput& output();
 
   ConsoleOutput& output_;
   KeySource& keys_;
@@ -67,7 +71,15 @@ class Console {
   Text layoutText_;
   bool formatting_ = false;
   std::optional<std::size_t> waiting_;
-  Text formatted_;  // one item's text with the literals around it, reused
+  // Formatted text not yet handed to the output: a row goes out whole.
+  Text formatted_;
+  // Each numeric field's last number and its text, for a number that
+  // comes again (the carried-over columns of a long listing).
+  struct FieldMemo {
+    std::variant<std::monostate, std::int16_t, std::uint32_t> number;  // a float by its bits
+    Text text;
+  };
+  std::vector<FieldMemo> memos_;
 };
 
 }  // namespace quentar
