@@ -43,7 +43,6 @@ class Console {
   void printItem(const PrintItem& item, Ending ending);
   void printText(std::string_view text, Ending ending) { printItem(text, ending); }
   void printInteger(std::int16_t n, Ending ending) { printItem(n, ending); }
-  void printSinglePrecision(float x, Ending ending) { printItem(x, ending); }
   void startTemplate(std::string_view templateText);
 
   int cursorRow() { return output().cursorRow(); }

@@ -26,10 +26,10 @@ struct RedirectedConsole {
 
 TEST(Console, NumberItemsHaveSignPlaceAndTrailingBlank) {
   RedirectedConsole c;
-  c.console.printSinglePrecision(33, kContinueLine);
+  c.console.printItem(float{33}, kContinueLine);
   c.console.printText("%", kContinueLine);
   c.console.printInteger(-5, kContinueLine);
-  c.console.printSinglePrecision(100, kEndLine);
+  c.console.printItem(float{100}, kEndLine);
   c.console.printText("", kEndLine);
   EXPECT_EQ(c.bytes(), " 33 %-5  100 \r\n\r\n");
 }
@@ -64,9 +64,9 @@ TEST(Console, RowsOfSixAndSevenItems) {
   c.console.startTemplate(kRowTemplate);
   c.console.printInteger(1, kContinueLine);
   c.console.printText("Voice Data", kContinueLine);
-  c.console.printSinglePrecision(8002, kContinueLine);
-  c.console.printSinglePrecision(1.0f, kContinueLine);
-  c.console.printSinglePrecision(8000, kContinueLine);
+  c.console.printItem(float{8002}, kContinueLine);
+  c.console.printItem(1.0f, kContinueLine);
+  c.console.printItem(float{8000}, kContinueLine);
   c.console.printText("Raw 8-bit", kEndLine);
   const std::string six = " 1  Voice Data              8,002   1.0  8,000   Raw 8-bit ";
   ASSERT_EQ(six.size(), 59u);
@@ -76,7 +76,7 @@ TEST(Console, RowsOfSixAndSevenItems) {
   c.console.startTemplate(kRowTemplate);
   c.console.printInteger(100, kContinueLine);
   c.console.printText("ASCII Text", kContinueLine);
-  c.console.printSinglePrecision(16777215, kContinueLine);
+  c.console.printItem(float{16777215}, kContinueLine);
   c.console.printInteger(0, kContinueLine);
   c.console.printInteger(0, kContinueLine);
   c.console.printText("N/A", kContinueLine);
@@ -90,9 +90,9 @@ TEST(Console, TemplateStaysInForcePastAStatementWithoutLineEnd) {
   c.console.startTemplate(kRowTemplate);
   c.console.printInteger(2, kContinueLine);
   c.console.printText("Marker", kContinueLine);
-  c.console.printSinglePrecision(2, kContinueLine);
-  c.console.printSinglePrecision(0.5f, kContinueLine);
-  c.console.printSinglePrecision(8000, kContinueLine);
+  c.console.printItem(float{2}, kContinueLine);
+  c.console.printItem(0.5f, kContinueLine);
+  c.console.printItem(float{8000}, kContinueLine);
   c.console.printText("N/A", kContinueLine);
   c.console.printText("Marker=7", kEndLine);
   c.console.printInteger(1, kEndLine);  // plain again
@@ -116,7 +116,7 @@ TEST(Console, FormattingFailures) {
   c.console.startTemplate("##");
   EXPECT_FAILURE(c.console.printText("x", kEndLine), kTypeMismatch);
   c.console.startTemplate("\\ \\");
-  EXPECT_FAILURE(c.console.printSinglePrecision(1, kEndLine), kTypeMismatch);
+  EXPECT_FAILURE(c.console.printItem(float{1}, kEndLine), kTypeMismatch);
 }
 
 TEST(Console, CursorOnRedirectedOutput) {
@@ -132,10 +132,10 @@ TEST(Console, CursorOnRedirectedOutput) {
   EXPECT_FAILURE(c.console.locateCursor(26, 1), kIllegalFunctionCall);
   EXPECT_FAILURE(c.console.locateCursor(1, 81), kIllegalFunctionCall);
   // Progress texts written back to a held cursor follow one another.
-  c.console.printSinglePrecision(33, kContinueLine);
+  c.console.printItem(float{33}, kContinueLine);
   c.console.printText("%", kContinueLine);
   c.console.locateCursor(25, 80);
-  c.console.printSinglePrecision(66, kContinueLine);
+  c.console.printItem(float{66}, kContinueLine);
   c.console.printText("%", kContinueLine);
   EXPECT_EQ(c.bytes(), "abc 33 % 66 %");
 }

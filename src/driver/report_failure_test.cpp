@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/redirected_output.h"
-#include "memory_host_files.h"
+#include "memory_run.h"
 
 namespace quentar {
 namespace {
@@ -14,22 +14,15 @@ class CountingKeyPress : public KeyPressWait {
   int waits = 0;
 };
 
-class ReportFailureTest : public ::testing::Test {
+class ReportFailureTest : public ::testing::Test,
+                          protected testing::MemoryDisk,
+                          protected testing::MemoryConsole {
  protected:
-  ReportFailureTest() { host.addDirectory("/d"); }
-
   int report(bool consoleOnBothStreams) {
     const FailureExit exit{sink, keyPress, consoleOnBothStreams, [this] { ++restores; }};
     return reportFailure(Failure(kDiskFull, {0x0012, 0x3CDE}), console, files, exit);
   }
 
-  StringSink sink;
-  RedirectedOutput output{sink};
-  ScriptedKeys keys{""};
-  Console console{output, keys};
-  testing::MemoryHostFiles host;
-  DosFileSystem fileSystem{host, "/d", "/d"};
-  FileTable files{fileSystem};
   CountingKeyPress keyPress;
   int restores = 0;
 };

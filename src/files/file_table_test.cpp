@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "failure_matchers.h"
-#include "memory_host_files.h"
+#include "memory_run.h"
 #include "run_program.h"
 #include "temp_dir.h"
 
@@ -168,19 +168,14 @@ TEST_F(FileTableTest, FileThatCanNeitherBeOpenedNorCreated) {
 
 
 // The same file access on a host held in memory, with faults on demand.
-class FileTableFaultTest : public ::testing::Test {
+class FileTableFaultTest : public ::testing::Test, protected testing::MemoryDisk {
  protected:
-  FileTableFaultTest() { host.addDirectory("/d"); }
-
   // Writes `chunks` to a new file OUT as file 2, one writeBytes each.
   void writeChunks(std::initializer_list<std::string_view> chunks) {
     files.openBinaryFile("OUT", 2);
     for (std::string_view chunk : chunks) files.writeBytes(2, chunk);
   }
 
-  testing::MemoryHostFiles host;
-  DosFileSystem view{host, "/d", "/d"};
-  FileTable files{view};
 };
 
 TEST_F(FileTableFaultTest, FullDiskKeepsWhatFitted) {

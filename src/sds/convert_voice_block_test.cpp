@@ -8,7 +8,7 @@
 #include "console/redirected_output.h"
 #include "expected_output.h"
 #include "failure_matchers.h"
-#include "memory_host_files.h"
+#include "memory_run.h"
 #include "run_program.h"
 #include "temp_dir.h"
 #include "voc_builder.h"
@@ -189,10 +189,10 @@ TEST_F(ConversionTest, CarriedOverValuesAcrossTwoFilesOfOneRun) {
 
 // One conversion on a host held in memory: the voice file T.VOC holds a
 // block of `samples`, the output T.SDS may already exist.
-class SeamConversionTest : public ::testing::Test {
+class SeamConversionTest : public ::testing::Test,
+                           protected testing::MemoryDisk,
+                           protected testing::MemoryConsole {
  protected:
-  SeamConversionTest() { host.addDirectory("/d"); }
-
   // Converts and gives what the console shows; a failure is rethrown after
   // the console is flushed.
   std::string convert(const std::string& samples) {
@@ -219,13 +219,6 @@ class SeamConversionTest : public ::testing::Test {
     sink.clear();
   }
 
-  testing::MemoryHostFiles host;
-  DosFileSystem view{host, "/d", "/d"};
-  FileTable files{view};
-  StringSink sink;
-  RedirectedOutput output{sink};
-  ScriptedKeys keys{""};
-  Console console{output, keys};
 };
 
 TEST_F(SeamConversionTest, AnErrorAtCloseIsNoSuccess) {

@@ -5,7 +5,7 @@
 #include "block_rows.h"
 #include "console/redirected_output.h"
 #include "failure_matchers.h"
-#include "memory_host_files.h"
+#include "memory_run.h"
 
 namespace quentar {
 namespace {
@@ -28,7 +28,7 @@ VocBlock ofType(std::uint8_t type, float length) {
   return block;
 }
 
-class BlockReportTest : public ::testing::Test {
+class BlockReportTest : public ::testing::Test, protected testing::MemoryDisk, protected testing::MemoryConsole {
  protected:
   BlockReportTest() {
     host.addFile("/d/T.VOC", std::string(100, '\x80'));
@@ -44,13 +44,6 @@ class BlockReportTest : public ::testing::Test {
     return out;
   }
 
-  testing::MemoryHostFiles host;
-  DosFileSystem view{host, "/d", "/d"};
-  FileTable files{view};
-  StringSink sink;
-  RedirectedOutput output{sink};
-  ScriptedKeys keys{""};
-  Console console{output, keys};
   BlockReport blockReport{console, files};  // lives for the whole "run" of a test
   VoiceFileState file{1, "T.VOC", false};
 };
