@@ -143,8 +143,11 @@ void ScreenOutput::putCharacter(unsigned char byte) {
     nextRow();
     column_ = 1;
   }
-  model_[index(row_, column_)] = byte;
-  draw(row_, column_);
+  const std::size_t at = index(row_, column_);
+  model_[at] = byte;
+  // A cell that shows this byte already costs nothing (progress texts
+  // written again and again at one place).
+  if (shown_[at] != byte) draw(row_, column_);
   ++column_;
 }
 
