@@ -110,8 +110,13 @@ void appendNumericField(std::string& out, const TemplateField& field, std::int16
   const int value = n;
   std::array<char, 24> buffer;
   const std::string_view whole = wholeDigitsOf(static_cast<std::uint64_t>(std::abs(value)), buffer);
-  const std::string zeros(static_cast<std::size_t>(field.decimalPlaces), '0');
-  appendDecimal(out, field, whole, zeros, value < 0);
+  constexpr std::string_view kZeros = "0000000000000000";
+  const auto places = static_cast<std::size_t>(field.decimalPlaces);
+  if (places <= kZeros.size()) {
+    appendDecimal(out, field, whole, kZeros.substr(0, places), value < 0);
+  } else {
+    appendDecimal(out, field, whole, std::string(places, '0'), value < 0);
+  }
 }
 
 void appendNumericField(std::string& out, const TemplateField& field, float x) {
