@@ -23,8 +23,9 @@ std::shared_ptr<MemoryHostFiles::Node> MemoryHostFiles::makeNode(const std::stri
   if (path != "/" && !nodes_.count(parentOf(path))) addDirectory(parentOf(path));
   auto node = std::make_shared<Node>();
   node->kind = kind;
-  node->inode = nextInode_++;
-  node->changed = ++clock_;
+  node->inode = nextInode_;
+  nextInode_ += static_cast<std::uint64_t>(inodeStep_);
+  node->changed = node->born = ++clock_;
   nodes_[path] = node;
   if (path != "/") touchParent(path);
   return node;
@@ -55,6 +56,35 @@ void MemoryHostFiles::addHardLink(const std::string& path, const std::string& ex
 }
 
 void MemoryHostFiles::makeReadOnly(const std::string& path) { nodes_.at(path)->writable = false; }
+
+void MemoryHostFiles::addFifo(const std::string& path) { makeNode(path, HostStatus::Kind::other); }
+
+void MemoryHostFiles::rename(const std::string& from, const std::string& to) {
+  const auto node = nodes_.at(from);
+  nodes_.erase(from);
+  touchParent(from);
+  if (const auto replaced = nodes_.find(to); replaced != nodes_.end()) --replaced->second->links;
+  nodes_[to] = node;
+  touchParent(to);
+}
+
+HostStatus MemoryHostFiles::describe(const Node& node) const {
+  HostStatus status;
+  status.kind = node.kind;
+  status.device = 1;
+  status.inode = node.inode;
+  status.links = node.links;
+  status.size = static_cast<std::int64_t>(node.content.size());
+  status.modifiedNanoseconds = node.changed;
+  status.hasBirth = birthTimes_;
+  if (birthTimes_) status.birthNanoseconds = node.born;
+  return status;
+}
+
+int MemoryHostFiles::makeBlocking(int handle) {
+  if (const auto fault = dueFault(HostCall::makeBlocking)) return -fault->error;
+  return handles_.count(handle) ? 0 : -EBADF;
+}
 
 std::shared_ptr<MemoryHostFiles::Node> MemoryHostFiles::resolve(const std::string& path,
                                                                 bool followLinks) const {
@@ -127,6 +157,9 @@ int MemoryHostFiles::openFile(const std::string& path, int flags) {
     if (access != O_RDONLY) return -EISDIR;
   } else if (access != O_RDONLY && !node->writable) {
     return -EACCES;
+  } else if (node->kind == HostStatus::Kind::other && access != O_RDWR && !(flags & O_NONBLOCK)) {
+    // A FIFO waits for the other end: here, an error no open gives.
+    return -EDEADLK;
   }
   if (flags & O_TRUNC) node->content.clear();
   const int handle = nextHandle_++;
@@ -200,9 +233,7 @@ int MemoryHostFiles::statusOfHandle(int handle, HostStatus& status) {
   if (const auto fault = dueFault(HostCall::statusOfHandle)) return -fault->error;
   const auto found = handles_.find(handle);
   if (found == handles_.end()) return -EBADF;
-  const Node& node = *found->second.node;
-  status = {node.kind, 1, node.inode, node.links, static_cast<std::int64_t>(node.content.size()), 0,
-            node.changed};
+  status = describe(*found->second.node);
   return 0;
 }
 
@@ -217,24 +248,23 @@ int MemoryHostFiles::statusOf(const std::string& path, HostStatus& status, bool 
   if (const auto fault = dueFault(HostCall::status)) return -fault->error;
   const auto node = resolve(path, followLinks);
   if (!node) return -ENOENT;
-  status = {node->kind, 1, node->inode, node->links, static_cast<std::int64_t>(node->content.size()),
-            0, node->changed};
+  status = describe(*node);
   return 0;
 }
 
-int MemoryHostFiles::listDirectory(const std::string& path, std::vector<std::string>& names) {
+int MemoryHostFiles::listDirectory(const std::string& path, std::vector<HostDirectoryEntry>& entries) {
   if (const auto fault = dueFault(HostCall::list)) return -fault->error;
   const auto node = resolve(path, true);
   if (!node) return -ENOENT;
   if (node->kind != HostStatus::Kind::directory) return -ENOTDIR;
-  names.clear();
+  entries.clear();
   const std::string prefix = path == "/" ? "/" : path + "/";
   // Backwards, so that nothing can rely on the host's order.
   for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) {
     const std::string& entry = it->first;
     if (entry.size() > prefix.size() && entry.compare(0, prefix.size(), prefix) == 0 &&
         entry.find('/', prefix.size()) == std::string::npos) {
-      names.push_back(entry.substr(prefix.size()));
+      entries.push_back({entry.substr(prefix.size()), it->second->kind, true, it->second->inode});
     }
   }
   return 0;

@@ -15,7 +15,7 @@
 
 namespace quentar::testing {
 
-enum class HostCall { open, read, write, truncate, statusOfHandle, close, status, list, remove, count };
+enum class HostCall { open, read, write, truncate, statusOfHandle, close, status, list, remove, makeBlocking, count };
 
 class MemoryHostFiles : public HostFiles {
  public:
@@ -29,6 +29,16 @@ class MemoryHostFiles : public HostFiles {
   void setWorkingDirectory(const std::string& path) { workingDirectory_ = path; }
   // Without write access, as a file the user may not write to.
   void makeReadOnly(const std::string& path);
+  // A first-in first-out special file.
+  void addFifo(const std::string& path);
+  // Renames, replacing what `to` named.
+  void rename(const std::string& from, const std::string& to);
+  // As a file system that keeps no birth times: entries are ordered by
+  // their inode numbers, which `reuseInodes` hands out from the top down.
+  void keepNoBirthTimes(bool reuseInodes = false) {
+    birthTimes_ = false;
+    if (reuseInodes) inodeStep_ = -1, nextInode_ = 1000000;
+  }
 
   // The content of the file at `path` (links followed), or nullopt.
   std::optional<std::string> content(const std::string& path) const;
@@ -52,13 +62,14 @@ class MemoryHostFiles : public HostFiles {
   int openHandles() const { return static_cast<int>(handles_.size()); }
 
   int openFile(const std::string& path, int flags) override;
+  int makeBlocking(int handle) override;
   long readAt(int handle, std::span<char> target, std::int64_t offset) override;
   long writeAt(int handle, std::span<const char> source, std::int64_t offset) override;
   int truncateFile(int handle, std::int64_t length) override;
   int statusOfHandle(int handle, HostStatus& status) override;
   int closeFile(int handle) override;
   int statusOf(const std::string& path, HostStatus& status, bool followLinks) override;
-  int listDirectory(const std::string& path, std::vector<std::string>& names) override;
+  int listDirectory(const std::string& path, std::vector<HostDirectoryEntry>& entries) override;
   int removeEntry(const std::string& path) override;
   std::string workingDirectory() override { return workingDirectory_; }
 
@@ -69,6 +80,7 @@ class MemoryHostFiles : public HostFiles {
     std::uint64_t inode = 0;
     std::uint64_t links = 1;
     std::int64_t changed = 0;
+    std::int64_t born = 0;
     bool writable = true;
   };
   struct Handle {
@@ -94,6 +106,7 @@ class MemoryHostFiles : public HostFiles {
   std::optional<Fault> dueFault(HostCall call);
   std::shared_ptr<Node> resolve(const std::string& path, bool followLinks) const;
   std::shared_ptr<Node> makeNode(const std::string& path, HostStatus::Kind kind);
+  HostStatus describe(const Node& node) const;
   void touchParent(const std::string& path);
   std::size_t usedSpace() const;
 
@@ -106,6 +119,8 @@ class MemoryHostFiles : public HostFiles {
   std::optional<OffsetFault> writeFault_;
   std::string workingDirectory_ = "/";
   std::uint64_t nextInode_ = 1;
+  std::int64_t inodeStep_ = 1;
+  bool birthTimes_ = true;
   std::int64_t clock_ = 0;
   int nextHandle_ = 3;
 };

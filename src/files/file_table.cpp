@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
 #include "failure/errno_failure.h"
 #include "failure/failure.h"
@@ -15,6 +16,14 @@ namespace {
 
 // Small reads are served from one read-ahead block of the open file.
 constexpr std::size_t kReadAhead = 4096;
+
+// Calls `call` again for as long as it is interrupted.
+template <typename Call>
+auto retryInterrupted(Call call) {
+  auto result = call();
+  while (result == -EINTR) result = call();
+  return result;
+}
 
 bool refusesAccess(int error) {
   return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY;
@@ -44,13 +53,11 @@ const OpenFile& FileTable::entry(int fileNumber) const {
 // Read-write, then write-only, then read-only; `writable` tells which it
 // got, `writeRefusal` why the writable opens were refused. Gives the handle
 // or the negated error of the last try.
-int FileTable::openWithRetries(const std::string& path, bool& writable, int& writeRefusal) {
+int FileTable::openWithRetries(const std::string& path, int extraFlags, bool& writable, int& writeRefusal) {
   int result = -EACCES;
   writeRefusal = 0;
   for (int flags : {O_RDWR, O_WRONLY, O_RDONLY}) {
-    do {
-      result = host_.openFile(path, flags);
-    } while (result == -EINTR);
+    result = retryInterrupted([&] { return host_.openFile(path, flags | extraFlags); });
     writable = flags != O_RDONLY;
     if (result >= 0 || !refusesAccess(-result)) return result;
     if (writeRefusal != EROFS) writeRefusal = -result;
@@ -58,31 +65,78 @@ int FileTable::openWithRetries(const std::string& path, bool& writable, int& wri
   return result;
 }
 
-void FileTable::openBinaryFile(std::string_view name, int fileNumber) {
-  if (fileNumber < 1 || fileNumber > 255 || name.empty()) raiseFailure(kBadFileNameOrNumber);
+// A new, empty file of its own; ENOSPC there is a directory without room
+// for another entry.
+int FileTable::createExclusive(const std::string& path) {
+  const int handle = retryInterrupted([&] { return host_.openFile(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW); });
+  if (handle == -ENOSPC || handle == -EDQUOT) raiseFailure(kTooManyFiles);
+  return handle;
+}
+
+OpenFile& FileTable::open(const HostLookup& found, int fileNumber, bool toReplace) {
   auto& slot = files_[static_cast<std::size_t>(fileNumber)];
-  if (slot) raiseFailure(kFileAlreadyOpen);
-  const HostLookup found = fileSystem_.lookUp(fileSystem_.expand(name));
-  if (found.status == HostLookup::Status::directoryMissing) raiseFailure(kPathNotFound);
+  // Never waits for the other end of a FIFO, and never follows a link to
+  // a file that is to be replaced.
+  const int extraFlags = O_NONBLOCK | (toReplace ? O_NOFOLLOW : 0);
   bool writable = false;
   int writeRefusal = 0;
-  bool created = false;
-  int handle = openWithRetries(found.path, writable, writeRefusal);
+  bool madeEmpty = false;
+  bool replaceName = false;
+  int handle = openWithRetries(found.path, extraFlags, writable, writeRefusal);
   if (handle == -ENOENT) {
-    // Create it empty; its maker may read and write it whatever its mode.
-    do {
-      handle = host_.openFile(found.path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
-    } while (handle == -EINTR);
+    handle = createExclusive(found.path);
     if (handle >= 0) {
-      writable = created = true;
+      writable = madeEmpty = true;
       if (found.status == HostLookup::Status::missing) fileSystem_.noteCreated(found);
     } else if (handle == -EEXIST) {
       // Made by someone else meanwhile: open it as an existing file.
-      handle = openWithRetries(found.path, writable, writeRefusal);
+      handle = openWithRetries(found.path, extraFlags, writable, writeRefusal);
     }
   }
-  if (handle < 0) raiseSystemFailure(-handle, false);
-  slot.emplace(OpenFile{handle, writable, writable ? 0 : writeRefusal, found.path, created, 0, {}, 0, {}});
+  if (toReplace && handle == -ELOOP) {
+    replaceName = true;  // a symbolic link: never opened
+    handle = -1;
+  } else if (handle < 0) {
+    raiseSystemFailure(-handle, false);
+  }
+  if (handle >= 0 && !madeEmpty) {
+    // What the name led to when it was opened decides.
+    HostStatus status;
+    const int known = host_.statusOfHandle(handle, status);
+    const bool regular = known == 0 && status.kind == HostStatus::Kind::regular;
+    if (!regular && !toReplace) {
+      host_.closeFile(handle);
+      raiseFailure(known < 0 ? failureForErrno(-known, false) : kPathFileAccessError);
+    }
+    replaceName = toReplace && (!regular || status.links != 1);
+    if (regular) host_.makeBlocking(handle);
+  }
+  slot.emplace(OpenFile{handle, writable, writable ? 0 : writeRefusal, found.path, madeEmpty, replaceName,
+                        0, {}, 0, {}});
+  return *slot;
+}
+
+void FileTable::openBinaryFile(std::string_view name, int fileNumber) {
+  if (fileNumber < 1 || fileNumber > 255 || name.empty()) raiseFailure(kBadFileNameOrNumber);
+  if (files_[static_cast<std::size_t>(fileNumber)]) raiseFailure(kFileAlreadyOpen);
+  const HostLookup found = fileSystem_.lookUp(fileSystem_.expand(name));
+  if (found.status == HostLookup::Status::directoryMissing) raiseFailure(kPathNotFound);
+  open(found, fileNumber, false);
+}
+
+void FileTable::openToReplace(std::string_view name, int fileNumber, int readFile) {
+  if (fileNumber < 1 || fileNumber > 255 || name.empty()) raiseFailure(kBadFileNameOrNumber);
+  if (files_[static_cast<std::size_t>(fileNumber)]) raiseFailure(kFileAlreadyOpen);
+  const FileIdentity input = identity(entry(readFile));
+  const HostLookup found = fileSystem_.lookUp(fileSystem_.expand(name));
+  if (found.status == HostLookup::Status::directoryMissing) raiseFailure(kPathNotFound);
+  const OpenFile& file = open(found, fileNumber, true);
+  // A voice file already named so, or reached again by another name, is
+  // never written over while it is read.
+  if (file.handle >= 0 && identity(file) == input) {
+    closeFile(fileNumber);
+    raiseFailure(kFileAlreadyOpen);
+  }
 }
 
 void FileTable::readBytes(int fileNumber, std::span<char> target) {
@@ -136,7 +190,7 @@ FileTable::WriteOutcome FileTable::writeBytesOrFailure(int fileNumber, std::span
   OpenFile& file = entry(fileNumber);
   requireWritable(file);
   file.buffer.clear();
-  file.created = false;
+  file.madeEmpty = false;
   WriteOutcome outcome;
   // What the host takes in part, the rest is offered again; a host that
   // takes nothing more is full.
@@ -169,41 +223,30 @@ std::int32_t FileTable::nextPosition(int fileNumber) const {
 
 void FileTable::startAfresh(int fileNumber) {
   OpenFile& file = entry(fileNumber);
-  requireWritable(file);
   file.buffer.clear();
   file.offset = 0;
-  // A file this open made is empty and nobody else's.
-  if (file.created) return;
-  HostStatus status;
-  const int known = host_.statusOf(file.hostPath, status, false);
-  if (known < 0) raiseSystemFailure(-known, true);
-  const bool shared = status.kind == HostStatus::Kind::symbolicLink ||
-                      (status.kind == HostStatus::Kind::regular && status.links > 1);
-  if (shared) {
-    // Never written through: the link goes, a file of its own takes its name.
-    const int handle = file.handle;
-    file.handle = -1;
-    host_.closeFile(handle);
+  if (file.replaceName) {
+    // Never written through: the name goes, a file of its own takes it.
+    if (file.handle >= 0) host_.closeFile(std::exchange(file.handle, -1));
     const int removed = host_.removeEntry(file.hostPath);
-    if (removed < 0) raiseSystemFailure(-removed, true);
-    int created;
-    do {
-      created = host_.openFile(file.hostPath, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
-    } while (created == -EINTR);
+    if (removed < 0 && removed != -ENOENT) raiseSystemFailure(-removed, true);
+    const int created = createExclusive(file.hostPath);
     if (created < 0) raiseSystemFailure(-created, true);
     file.handle = created;
+    file.writable = true;
+    file.replaceName = false;
     return;
   }
-  int result;
-  do {
-    result = host_.truncateFile(file.handle, 0);
-  } while (result == -EINTR);
+  requireWritable(file);
+  // A file this open made is empty and nobody else's.
+  if (file.madeEmpty) return;
+  const int result = retryInterrupted([&] { return host_.truncateFile(file.handle, 0); });
   if (result < 0) raiseSystemFailure(-result, true);
 }
 
-FileIdentity FileTable::identity(int fileNumber) const {
+FileIdentity FileTable::identity(const OpenFile& file) {
   HostStatus status;
-  const int result = host_.statusOfHandle(entry(fileNumber).handle, status);
+  const int result = host_.statusOfHandle(file.handle, status);
   if (result < 0) raiseSystemFailure(-result, false);
   return {status.device, status.inode};
 }

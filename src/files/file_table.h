@@ -20,7 +20,10 @@ struct OpenFile {
   // Why a file open for reading only could not be opened for writing.
   int writeRefusal = 0;
   std::string hostPath;
-  bool created = false;  // made empty by this open, a file of its own
+  bool madeEmpty = false;  // made by this open and not written since: empty, a file of its own
+  // Opened to be replaced, and not a regular file of one link (or a link):
+  // startAfresh puts a new file in its place.
+  bool replaceName = false;
   std::int64_t offset = 0;  // 0-based offset of the next byte
   // Read-ahead: bytes of the file from bufferOffset on, as last read.
   std::string buffer;
@@ -42,7 +45,15 @@ class FileTable {
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
 
+  // Opens or creates a file; an existing name must be a regular file (links
+  // followed).
   void openBinaryFile(std::string_view name, int fileNumber);
+  // Opens or creates a file that startAfresh will empty: links are not
+  // followed, and a name that is a link, one of several hard links or no
+  // regular file is replaced by a file of its own there, what it led to
+  // left as it was. Fails with "File already open" when the name leads to
+  // the file open as `readFile`.
+  void openToReplace(std::string_view name, int fileNumber, int readFile);
   // Fills the whole target: what lies past the end of the file reads as 00h.
   void readBytes(int fileNumber, std::span<char> target);
   void writeBytes(int fileNumber, std::span<const char> source);
@@ -59,11 +70,9 @@ class FileTable {
   WriteOutcome writeBytesOrFailure(int fileNumber, std::span<const char> source);
   void setPosition(int fileNumber, std::int64_t position);
   std::int32_t nextPosition(int fileNumber) const;
-  // Empties the file to be written anew. A name that is a symbolic link, or
-  // one of several hard links to its file, is first replaced by a new file
-  // of its own: what it led to stays as it was.
+  // Empties the file to be written anew, or, for a name openToReplace
+  // found shared, replaces it by a new file.
   void startAfresh(int fileNumber);
-  FileIdentity identity(int fileNumber) const;
   // Fails with the failure of an error that the host reports at close.
   void closeFile(int fileNumber);
   // Closes every open file; errors at close are not reported.
@@ -72,7 +81,11 @@ class FileTable {
  private:
   OpenFile& entry(int fileNumber);
   const OpenFile& entry(int fileNumber) const;
-  int openWithRetries(const std::string& path, bool& writable, int& writeRefusal);
+  int openWithRetries(const std::string& path, int extraFlags, bool& writable, int& writeRefusal);
+  // Opens `found` into `fileNumber`'s slot; gives the slot.
+  OpenFile& open(const HostLookup& found, int fileNumber, bool toReplace);
+  int createExclusive(const std::string& path);
+  FileIdentity identity(const OpenFile& file);
 
   DosFileSystem& fileSystem_;
   HostFiles& host_;

@@ -2,25 +2,29 @@
 
 #include <algorithm>
 
-#include "platform/dos_names.h"
-
 namespace quentar {
 
-DirectoryView::DirectoryView(std::vector<DosEntry> entries, DirectoryStamp stamp)
-    : entries_(std::move(entries)), stamp_(stamp) {
+DirectoryView::DirectoryView(std::vector<DosEntry> entries, DirectoryStamp stamp, DosNameBook book)
+    : entries_(std::move(entries)), stamp_(stamp), book_(std::move(book)) {
   byDosName_.reserve(entries_.size());
   for (std::size_t i = 0; i < entries_.size(); ++i) byDosName_.emplace(entries_[i].dosName, i);
 }
 
 const DosEntry* DirectoryView::find(std::string_view dosName) const {
-  // DOS names are short: the key is made without the heap.
   const auto found = byDosName_.find(std::string(dosName));
   return found == byDosName_.end() ? nullptr : &entries_[found->second];
 }
 
 void DirectoryView::add(DosEntry entry) {
   if (!byDosName_.emplace(entry.dosName, entries_.size()).second) return;
+  book_.give(entry.hostName, entry.dosName);
   entries_.push_back(std::move(entry));
+}
+
+void DirectoryView::forget() {
+  entries_.clear();
+  byDosName_.clear();
+  stamp_ = {};
 }
 
 std::string joinHostPath(std::string_view directory, std::string_view name) {
@@ -30,22 +34,88 @@ std::string joinHostPath(std::string_view directory, std::string_view name) {
   return out;
 }
 
-DirectoryView readDirectoryView(HostFiles& host, const std::string& hostPath,
-                                const DirectoryStamp& stamp, int& error) {
-  std::vector<std::string> hostNames;
-  error = host.listDirectory(hostPath, hostNames);
-  if (error < 0) return {};
-  std::sort(hostNames.begin(), hostNames.end());
-  std::vector<std::string> dosNames = assignDosNames(hostNames);
-  std::vector<DosEntry> entries(hostNames.size());
-  for (std::size_t i = 0; i < hostNames.size(); ++i) {
-    HostStatus status;
-    const bool known = host.statusOf(joinHostPath(hostPath, hostNames[i]), status, true) == 0;
-    entries[i] = {std::move(dosNames[i]), std::move(hostNames[i]),
-                  known && status.kind == HostStatus::Kind::regular,
-                  known && status.kind == HostStatus::Kind::directory};
+namespace {
+
+// A listing's entries and what is asked of them on the host: their creation
+// keys, and the kind of what a link or an untyped entry leads to.
+class Listing {
+ public:
+  Listing(HostFiles& host, const std::string& hostPath) : host_(host), hostPath_(hostPath) {}
+
+  int read() {
+    const int error = host_.listDirectory(hostPath_, entries_);
+    if (error < 0) return error;
+    std::sort(entries_.begin(), entries_.end(),
+              [](const HostDirectoryEntry& a, const HostDirectoryEntry& b) { return a.name < b.name; });
+    names_.reserve(entries_.size());
+    for (const HostDirectoryEntry& entry : entries_) names_.push_back(entry.name);
+    return 0;
   }
-  return DirectoryView(std::move(entries), stamp);
+
+  const std::vector<std::string>& names() const { return names_; }
+  std::vector<HostDirectoryEntry>& entries() { return entries_; }
+
+  // The birth time where the file system keeps one; once it is seen not
+  // to, the listing's inode numbers serve without asking the host.
+  CreationKey creationKey(std::size_t i) {
+    const HostDirectoryEntry& entry = entries_[i];
+    if (birthTimes_) {
+      HostStatus status;
+      if (host_.statusOf(joinHostPath(hostPath_, entry.name), status, false) == 0) {
+        if (status.hasBirth) return {true, status.birthSeconds, status.birthNanoseconds, status.inode};
+        birthTimes_ = false;
+      }
+    }
+    return {false, 0, 0, entry.inode};
+  }
+
+  // What the entry is, links followed.
+  HostStatus::Kind kindOf(std::size_t i) {
+    const HostDirectoryEntry& entry = entries_[i];
+    if (entry.kindKnown && entry.kind != HostStatus::Kind::symbolicLink) return entry.kind;
+    HostStatus status;
+    if (host_.statusOf(joinHostPath(hostPath_, entry.name), status, true) != 0) return HostStatus::Kind::other;
+    return status.kind;
+  }
+
+  CreationKeys keys() {
+    return [this](std::size_t i) { return creationKey(i); };
+  }
+
+ private:
+  HostFiles& host_;
+  const std::string& hostPath_;
+  std::vector<HostDirectoryEntry> entries_;
+  std::vector<std::string> names_;
+  bool birthTimes_ = true;
+};
+
+}  // namespace
+
+DirectoryView readDirectoryView(HostFiles& host, const std::string& hostPath,
+                                const DirectoryStamp& stamp, int& error, DosNameBook book) {
+  Listing listing(host, hostPath);
+  error = listing.read();
+  if (error < 0) return DirectoryView({}, {}, std::move(book));
+  std::vector<std::string> dosNames = assignDosNames(listing.names(), listing.keys(), book);
+  std::vector<DosEntry> entries(dosNames.size());
+  for (std::size_t i = 0; i < dosNames.size(); ++i) {
+    const HostStatus::Kind kind = listing.kindOf(i);
+    entries[i] = {std::move(dosNames[i]), std::move(listing.entries()[i].name),
+                  kind == HostStatus::Kind::regular, kind == HostStatus::Kind::directory};
+  }
+  return DirectoryView(std::move(entries), stamp, std::move(book));
+}
+
+std::optional<NamedEntry> nameOneEntry(HostFiles& host, const std::string& hostPath,
+                                       std::string_view hostName) {
+  Listing listing(host, hostPath);
+  if (listing.read() < 0) return std::nullopt;
+  const auto& names = listing.names();
+  const auto found = std::lower_bound(names.begin(), names.end(), hostName);
+  if (found == names.end() || *found != hostName) return std::nullopt;
+  const auto i = static_cast<std::size_t>(found - names.begin());
+  return NamedEntry{dosNameOf(names, i, listing.keys()), listing.kindOf(i) == HostStatus::Kind::directory};
 }
 
 }  // namespace quentar

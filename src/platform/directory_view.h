@@ -1,12 +1,15 @@
 #pragma once
 // The DOS view of one host directory, read once and kept: its entries, the
-// DOS name of each, and a lookup from DOS name to entry.
+// DOS name of each, a lookup from DOS name to entry, and the names given in
+// it during the run.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/dos_aliases.h"
 #include "platform/host_files.h"
 
 namespace quentar {
@@ -22,11 +25,11 @@ struct DosEntry {
 struct DirectoryStamp {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  std::int64_t changeSeconds = 0;
-  std::int64_t changeNanoseconds = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
 
   static DirectoryStamp of(const HostStatus& status) {
-    return {status.device, status.inode, status.changeSeconds, status.changeNanoseconds};
+    return {status.device, status.inode, status.modifiedSeconds, status.modifiedNanoseconds};
   }
   bool operator==(const DirectoryStamp&) const = default;
 };
@@ -34,14 +37,23 @@ struct DirectoryStamp {
 class DirectoryView {
  public:
   DirectoryView() = default;
-  // `entries` in ascending byte order of host names, with their DOS names.
-  DirectoryView(std::vector<DosEntry> entries, DirectoryStamp stamp);
+  // `entries` in ascending byte order of host names, with their DOS names
+  // from `book`.
+  DirectoryView(std::vector<DosEntry> entries, DirectoryStamp stamp, DosNameBook book);
 
   // In ascending byte order of host names, then the entries added since.
   const std::vector<DosEntry>& entries() const { return entries_; }
   const DosEntry* find(std::string_view dosName) const;
   // A file made under a DOS name the view did not hold.
   void add(DosEntry entry);
+
+  // Entries and stamp go, the names given stay: a directory that cannot be
+  // read now is read afresh when it can.
+  void forget();
+
+  const DosNameBook& book() const { return book_; }
+  // The names given so far, for the next reading of the directory.
+  DosNameBook takeBook() { return std::move(book_); }
 
   const DirectoryStamp& stamp() const { return stamp_; }
   void restamp(const DirectoryStamp& stamp) { stamp_ = stamp; }
@@ -50,12 +62,24 @@ class DirectoryView {
   std::vector<DosEntry> entries_;
   std::unordered_map<std::string, std::size_t> byDosName_;
   DirectoryStamp stamp_;
+  DosNameBook book_;
 };
 
 // Reads a host directory through `host`: its names, DOS names and kinds.
-// Gives the negated error number of a failed listing in `error`.
+// The names in `book` stay as they were given. Gives the negated error
+// number of a failed listing in `error`.
 DirectoryView readDirectoryView(HostFiles& host, const std::string& hostPath,
-                                const DirectoryStamp& stamp, int& error);
+                                const DirectoryStamp& stamp, int& error, DosNameBook book = {});
+
+// The DOS name of one entry of a host directory, and whether it is a
+// directory (or a link to one), found without naming the whole directory;
+// nullopt when the listing fails or has no such entry.
+struct NamedEntry {
+  std::string dosName;
+  bool directory = false;
+};
+std::optional<NamedEntry> nameOneEntry(HostFiles& host, const std::string& hostPath,
+                                       std::string_view hostName);
 
 // `directory`, a "/" unless it ends in one, and `name`.
 std::string joinHostPath(std::string_view directory, std::string_view name);

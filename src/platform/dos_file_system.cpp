@@ -27,22 +27,29 @@ std::string DosFileSystem::expand(std::string_view name) {
 const DirectoryView* DosFileSystem::viewOf(const std::string& hostPath) {
   HostStatus status;
   const std::optional<HostStatus> current = std::exchange(currentStatus_, std::nullopt);
+  bool isDirectory = true;
   if (current && hostPath == hostCurrentDirectory_) {
     status = *current;
-  } else if (host_.statusOf(hostPath, status, true) != 0 || status.kind != HostStatus::Kind::directory) {
-    views_.erase(hostPath);
+  } else {
+    isDirectory = host_.statusOf(hostPath, status, true) == 0 && status.kind == HostStatus::Kind::directory;
+  }
+  const auto kept = views_.find(hostPath);
+  if (!isDirectory) {
+    if (kept != views_.end()) kept->second.forget();
     return nullptr;
   }
   const DirectoryStamp stamp = DirectoryStamp::of(status);
-  const auto kept = views_.find(hostPath);
   if (kept != views_.end() && kept->second.stamp() == stamp) return &kept->second;
-  int error = 0;
-  DirectoryView view = readDirectoryView(host_, hostPath, stamp, error);
-  if (error < 0) {
-    views_.erase(hostPath);
-    return nullptr;
+  // The names given in the directory so far stay with their entries.
+  DosNameBook book;
+  if (kept != views_.end()) {
+    book = kept->second.takeBook();
+  } else if (const auto seed = chainNames_.find(hostPath); seed != chainNames_.end()) {
+    book.give(seed->second.first, seed->second.second);
   }
-  return &(views_[hostPath] = std::move(view));
+  int error = 0;
+  DirectoryView& view = views_[hostPath] = readDirectoryView(host_, hostPath, stamp, error, std::move(book));
+  return error < 0 ? nullptr : &view;
 }
 
 std::string DosFileSystem::currentDirectory() {
@@ -70,12 +77,11 @@ std::string DosFileSystem::findCurrentDosPath() {
     const std::string_view component = rest.substr(0, slash);
     rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
     if (component.empty()) continue;
-    const DirectoryView* view = viewOf(host);
-    if (!view) raiseFailure(kDeviceUnavailable);
-    const auto& entries = view->entries();
-    const auto found = std::find_if(entries.begin(), entries.end(),
-                                    [&](const DosEntry& e) { return e.hostName == component; });
-    if (found == entries.end() || !found->directory) raiseFailure(kDeviceUnavailable);
+    // Only the entries that compete for the component's name are looked
+    // at: naming the current directory costs one listing of each parent.
+    const std::optional<NamedEntry> found = nameOneEntry(host_, host, component);
+    if (!found || !found->directory) raiseFailure(kDeviceUnavailable);
+    chainNames_[host] = {std::string(component), found->dosName};
     if (!dos.empty()) dos += '\\';
     dos += found->dosName;
     host = joinHostPath(host, component);
@@ -119,28 +125,34 @@ const DirectoryView* DosFileSystem::directory(std::string_view expandedDirectory
 
 HostLookup DosFileSystem::lookUp(std::string_view expandedName) {
   const auto directory = hostDirectory(directoryPart(expandedName));
-  if (!directory) return {HostLookup::Status::directoryMissing, {}, {}, {}};
+  if (!directory) return {HostLookup::Status::directoryMissing, {}, {}, {}, {}};
   const std::string dosName(lastComponent(expandedName));
   const DirectoryView* view = viewOf(*directory);
-  if (!view) return {HostLookup::Status::directoryMissing, {}, {}, {}};
+  if (!view) return {HostLookup::Status::directoryMissing, {}, {}, {}, {}};
   if (const DosEntry* entry = view->find(dosName)) {
-    return {HostLookup::Status::existing, joinHostPath(*directory, entry->hostName), *directory, dosName};
+    return {HostLookup::Status::existing, joinHostPath(*directory, entry->hostName), *directory, dosName,
+            entry->hostName};
   }
-  return {HostLookup::Status::missing, joinHostPath(*directory, dosName), *directory, dosName};
+  // A new file of an alias base takes its host base's name, unless another
+  // entry of the run holds that name.
+  std::string hostName = hostNameForNew(dosName, view->book());
+  if (view->book().dosNameOf(hostName)) hostName = dosName;
+  return {HostLookup::Status::missing, joinHostPath(*directory, hostName), *directory, dosName,
+          std::move(hostName)};
 }
 
 void DosFileSystem::noteCreated(const HostLookup& lookup) {
   const auto kept = views_.find(lookup.directoryPath);
   if (kept == views_.end()) return;
+  kept->second.add({lookup.dosName, lookup.hostName, true, false});
   HostStatus status;
   if (host_.statusOf(lookup.directoryPath, status, true) != 0) {
-    views_.erase(kept);
+    kept->second.forget();
     return;
   }
   // The stamp now includes this run's own change; a change by another
   // program in the same tick of the host's clock goes unseen until the
   // directory changes again.
-  kept->second.add({lookup.dosName, lookup.dosName, true, false});
   kept->second.restamp(DirectoryStamp::of(status));
 }
 

@@ -22,6 +22,7 @@ struct HostLookup {
   std::string path;           // for `missing`: the path to create, under the DOS name itself
   std::string directoryPath;  // the host directory that holds it
   std::string dosName;        // the name's last component
+  std::string hostName;       // the host name it stands for, or is to be made under
 };
 
 class DosFileSystem {
@@ -66,6 +67,9 @@ class DosFileSystem {
     std::string hostPath;
   };
   std::vector<Ancestor> currentChain_;  // from the current directory up
+  // The name each of them was given in its parent (by the parent's host
+  // path): a reading of the parent keeps it.
+  std::map<std::string, std::pair<std::string, std::string>> chainNames_;
   std::map<std::string, DirectoryView> views_;  // by host path
   // The current directory's status as the last expansion found it: the
   // lookup that follows an expansion needs no status call of its own.

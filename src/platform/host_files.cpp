@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,24 +17,48 @@ namespace {
 int result(int value) { return value < 0 ? -errno : value; }
 long result(ssize_t value) { return value < 0 ? -errno : static_cast<long>(value); }
 
-void describe(const struct stat& info, HostStatus& status) {
+HostStatus::Kind kindOf(mode_t mode) {
   using Kind = HostStatus::Kind;
-  status.kind = S_ISREG(info.st_mode)   ? Kind::regular
-                : S_ISDIR(info.st_mode) ? Kind::directory
-                : S_ISLNK(info.st_mode) ? Kind::symbolicLink
-                                        : Kind::other;
+  return S_ISREG(mode) ? Kind::regular : S_ISDIR(mode) ? Kind::directory : S_ISLNK(mode) ? Kind::symbolicLink : Kind::other;
+}
+
+void describe(const struct stat& info, HostStatus& status) {
+  status = {};
+  status.kind = kindOf(info.st_mode);
   status.device = info.st_dev;
   status.inode = info.st_ino;
   status.links = info.st_nlink;
   status.size = info.st_size;
-  status.changeSeconds = info.st_mtim.tv_sec;
-  status.changeNanoseconds = info.st_mtim.tv_nsec;
+  status.modifiedSeconds = info.st_mtim.tv_sec;
+  status.modifiedNanoseconds = info.st_mtim.tv_nsec;
+}
+
+void describe(const struct statx& info, HostStatus& status) {
+  status = {};
+  status.kind = kindOf(info.stx_mode);
+  status.device = makedev(info.stx_dev_major, info.stx_dev_minor);
+  status.inode = info.stx_ino;
+  status.links = info.stx_nlink;
+  status.size = static_cast<std::int64_t>(info.stx_size);
+  status.modifiedSeconds = info.stx_mtime.tv_sec;
+  status.modifiedNanoseconds = info.stx_mtime.tv_nsec;
+  status.hasBirth = (info.stx_mask & STATX_BTIME) != 0;
+  if (status.hasBirth) {
+    status.birthSeconds = info.stx_btime.tv_sec;
+    status.birthNanoseconds = info.stx_btime.tv_nsec;
+  }
 }
 
 }  // namespace
 
 int PosixHostFiles::openFile(const std::string& path, int flags) {
   return result(::open(path.c_str(), flags | O_CLOEXEC, 0666));
+}
+
+int PosixHostFiles::makeBlocking(int handle) {
+  const int flags = ::fcntl(handle, F_GETFL);
+  if (flags < 0) return -errno;
+  return result(::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK));
 }
 
 long PosixHostFiles::readAt(int handle, std::span<char> target, std::int64_t offset) {
@@ -62,22 +87,40 @@ int PosixHostFiles::closeFile(int handle) {
 }
 
 int PosixHostFiles::statusOf(const std::string& path, HostStatus& status, bool followLinks) {
+  // statx tells the birth time where the file system keeps one; a system
+  // without it gets stat.
+  struct statx extended {};
+  const int flags = followLinks ? 0 : AT_SYMLINK_NOFOLLOW;
+  if (::statx(AT_FDCWD, path.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &extended) == 0) {
+    describe(extended, status);
+    return 0;
+  }
+  if (errno != ENOSYS) return -errno;
   struct stat info {};
   if ((followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0) return -errno;
   describe(info, status);
   return 0;
 }
 
-int PosixHostFiles::listDirectory(const std::string& path, std::vector<std::string>& names) {
+int PosixHostFiles::listDirectory(const std::string& path, std::vector<HostDirectoryEntry>& entries) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
   if (!dir) return -errno;
-  names.clear();
+  entries.clear();
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(dir.get());
     if (!entry) return errno == 0 ? 0 : -errno;
     const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
+    if (name == "." || name == "..") continue;
+    HostDirectoryEntry listed{std::string(name), HostStatus::Kind::other, true, entry->d_ino};
+    switch (entry->d_type) {
+      case DT_REG: listed.kind = HostStatus::Kind::regular; break;
+      case DT_DIR: listed.kind = HostStatus::Kind::directory; break;
+      case DT_LNK: listed.kind = HostStatus::Kind::symbolicLink; break;
+      case DT_UNKNOWN: listed.kindKnown = false; break;
+      default: break;
+    }
+    entries.push_back(std::move(listed));
   }
 }
 

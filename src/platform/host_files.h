@@ -22,9 +22,23 @@ struct HostStatus {
   std::uint64_t inode = 0;
   std::uint64_t links = 0;
   std::int64_t size = 0;
-  // The last change of the entry (for a directory: of its entries).
-  std::int64_t changeSeconds = 0;
-  std::int64_t changeNanoseconds = 0;
+  // The last modification (for a directory: of its entries).
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  // When the entry was made, where the file system keeps that.
+  bool hasBirth = false;
+  std::int64_t birthSeconds = 0;
+  std::int64_t birthNanoseconds = 0;
+};
+
+// One name of a directory listing, with what the listing tells of it.
+struct HostDirectoryEntry {
+  std::string name;
+  // The entry's own kind (a link's target is not told); `kindKnown` false
+  // where the file system tells none.
+  HostStatus::Kind kind = HostStatus::Kind::other;
+  bool kindKnown = false;
+  std::uint64_t inode = 0;
 };
 
 class HostFiles {
@@ -35,6 +49,8 @@ class HostFiles {
   // O_EXCL, O_NOFOLLOW as needed; a new file gets mode 0666 less the umask.
   // Gives the new handle.
   virtual int openFile(const std::string& path, int flags) = 0;
+  // Clears O_NONBLOCK on an open handle.
+  virtual int makeBlocking(int handle) = 0;
   // Gives the number of bytes transferred.
   virtual long readAt(int handle, std::span<char> target, std::int64_t offset) = 0;
   virtual long writeAt(int handle, std::span<const char> source, std::int64_t offset) = 0;
@@ -46,7 +62,7 @@ class HostFiles {
   // `followLinks` false describes a symbolic link itself.
   virtual int statusOf(const std::string& path, HostStatus& status, bool followLinks) = 0;
   // The names in a directory, "." and ".." left out, in no particular order.
-  virtual int listDirectory(const std::string& path, std::vector<std::string>& names) = 0;
+  virtual int listDirectory(const std::string& path, std::vector<HostDirectoryEntry>& entries) = 0;
   virtual int removeEntry(const std::string& path) = 0;
   // The process's working directory; empty when it cannot be found out.
   virtual std::string workingDirectory() = 0;
@@ -55,13 +71,14 @@ class HostFiles {
 class PosixHostFiles : public HostFiles {
  public:
   int openFile(const std::string& path, int flags) override;
+  int makeBlocking(int handle) override;
   long readAt(int handle, std::span<char> target, std::int64_t offset) override;
   long writeAt(int handle, std::span<const char> source, std::int64_t offset) override;
   int truncateFile(int handle, std::int64_t length) override;
   int statusOfHandle(int handle, HostStatus& status) override;
   int closeFile(int handle) override;
   int statusOf(const std::string& path, HostStatus& status, bool followLinks) override;
-  int listDirectory(const std::string& path, std::vector<std::string>& names) override;
+  int listDirectory(const std::string& path, std::vector<HostDirectoryEntry>& entries) override;
   int removeEntry(const std::string& path) override;
   std::string workingDirectory() override;
 };

@@ -16,12 +16,12 @@ namespace quentar {
 void convertVoiceBlock(Console& console, FileTable& files, int inputFile,
                        std::string_view fullPath, float length, float sampleRate,
                        bool& blockConverted) {
-  files.openBinaryFile(sdsFileName(fullPath), kOutputFile);
-  // A voice file already named .SDS, or reached again by another name, is
-  // never written over while it is read.
-  if (files.identity(kOutputFile) == files.identity(inputFile)) raiseFailure(kFileAlreadyOpen);
-  // An older dump is emptied only once the new header can be made.
+  files.openToReplace(sdsFileName(fullPath), kOutputFile, inputFile);
+  // An older dump is emptied only once the block is known to fit: its
+  // header can be made and its packets counted.
   const SdsDumpHeader header = makeDumpHeader(length, sampleRate);
+  float quotient = 0;
+  packetCount(length, quotient);
   files.startAfresh(kOutputFile);
   files.writeBytes(kOutputFile, header.bytes);
   writeDataPackets(console, files, inputFile, kOutputFile, length, blockConverted);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <filesystem>
 
 #include "console/redirected_output.h"
 #include "expected_output.h"
@@ -140,23 +141,33 @@ TEST_F(ConversionTest, EmptyBlockGivesTheHeaderAloneAndDoneAtOnce) {
   EXPECT_NE(result.output.find("    ---> Converting...Done.\r\n"), std::string::npos) << result.output;
 }
 
-TEST_F(ConversionTest, TooManyPacketsOverflowWithTheHeaderWritten) {
-  dir.write("BIG.VOC", VocBuilder().header().blockWithLength(1, 1310681, std::string("\x83\x00", 2)).bytes());
-  const auto result = run("big");
-  EXPECT_EQ(result.status, 255);
-  EXPECT_NE(result.output.find("    ---> Converting...\r\nOverflow in module QUENTAR  at address "),
-            std::string::npos)
-      << result.output;
-  EXPECT_EQ(dir.read("BIG.SDS"), expectedHeader(1310681, 8000));
-}
-
-TEST_F(ConversionTest, LengthBeyond21BitsFailsBeforeAnythingIsWritten) {
-  dir.write("HUGE.VOC", VocBuilder().header().blockWithLength(1, 4194304, std::string("\x83\x00", 2)).bytes());
-  dir.write("HUGE.SDS", "an older stream, kept since nothing replaces it");
-  const auto result = run("huge");
-  EXPECT_EQ(result.status, 255);
-  EXPECT_NE(result.output.find("Illegal function call in module QUENTAR"), std::string::npos) << result.output;
-  EXPECT_EQ(dir.read("HUGE.SDS"), "an older stream, kept since nothing replaces it");
+// A block whose length alone makes the conversion fail keeps an older dump
+// as it was; a new output holds nothing.
+TEST_F(ConversionTest, BlocksThatCannotFitKeepAnOlderDump) {
+  const struct {
+    std::uint32_t length;
+    const char* failure;
+  } cases[] = {
+      {1310681, "Overflow"},                // more packets than a counter holds
+      {4194303, "Overflow"},
+      {4194304, "Illegal function call"},  // beyond the header's 21 bits
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    dir.write("OLD.VOC", VocBuilder().header().blockWithLength(1, c.length, std::string("\x83\x00", 2)).bytes());
+    dir.write("OLD.SDS", "an older stream, kept since nothing replaces it");
+    dir.write("NEW.VOC", VocBuilder().header().blockWithLength(1, c.length, std::string("\x83\x00", 2)).bytes());
+    std::filesystem::remove(dir.path() / "NEW.SDS");
+    for (const char* name : {"old", "new"}) {
+      const auto result = run(name);
+      EXPECT_EQ(result.status, 255);
+      EXPECT_NE(result.output.find(std::string("    ---> Converting...\r\n") + c.failure + " in module QUENTAR"),
+                std::string::npos)
+          << result.output;
+    }
+    EXPECT_EQ(dir.read("OLD.SDS"), "an older stream, kept since nothing replaces it");
+    EXPECT_EQ(dir.read("NEW.SDS"), "");
+  }
 }
 
 TEST_F(ConversionTest, ExistingLongerOutputIsReplacedWhole) {
