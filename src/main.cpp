@@ -95,7 +95,9 @@ class ConsoleSetup {
 
 int main(int argc, char** argv) {
   using namespace quentar;
-  ensureStandardStreams();
+  // A closed standard stream that cannot be filled would let the first file
+  // opened take its place and receive the report: end before any is.
+  if (!ensureStandardStreams()) return 255;
   ignoreRunSignals();
 
   FdSink standardOutput(STDOUT_FILENO);

@@ -115,6 +115,13 @@ void MemoryHostFiles::shortWrite(std::size_t bytes, int nth) {
 
 std::optional<MemoryHostFiles::Fault> MemoryHostFiles::dueFault(HostCall call) {
   ++calls_[static_cast<std::size_t>(call)];
+  for (std::size_t i = 0; i < changes_.size(); ++i) {
+    if (changes_[i].call == call && --changes_[i].countdown == 0) {
+      const auto change = std::move(changes_[i].change);
+      changes_.erase(changes_.begin() + static_cast<std::ptrdiff_t>(i--));
+      change();
+    }
+  }
   std::optional<Fault> due;
   for (auto it = faults_.begin(); it != faults_.end();) {
     if (it->call == call && --it->countdown == 0) {

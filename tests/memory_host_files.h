@@ -5,6 +5,7 @@
 // bytes in all.
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -46,6 +47,11 @@ class MemoryHostFiles : public HostFiles {
 
   // The nth call of `call` from now on (1 the next one) fails with `error`.
   void failCall(HostCall call, int error, int nth = 1);
+  // Just before the nth call of `call` from now on, `change` runs: another
+  // program at work between two of the run's calls.
+  void beforeCall(HostCall call, std::function<void()> change, int nth = 1) {
+    changes_.push_back({call, nth, std::move(change)});
+  }
   // The nth write from now on takes only `bytes` of what it is given.
   void shortWrite(std::size_t bytes, int nth = 1);
   // The disk holds `bytes` of file content in all: a write beyond takes
@@ -113,6 +119,12 @@ class MemoryHostFiles : public HostFiles {
   std::map<std::string, std::shared_ptr<Node>> nodes_;
   std::map<int, Handle> handles_;
   std::vector<Fault> faults_;
+  struct Change {
+    HostCall call;
+    int countdown;
+    std::function<void()> change;
+  };
+  std::vector<Change> changes_;
   std::array<int, static_cast<std::size_t>(HostCall::count)> calls_{};
   std::optional<std::size_t> space_;
   std::optional<OffsetFault> readFault_;

@@ -14,8 +14,11 @@
 namespace quentar {
 namespace {
 
-// Small reads are served from one read-ahead block of the open file.
-constexpr std::size_t kReadAhead = 4096;
+// Small reads are served from one read-ahead block of the open file. It
+// starts small, for the many short files of an archive, and grows with
+// every refill up to the size that suits a long block.
+constexpr std::size_t kFirstReadAhead = 4096;
+constexpr std::size_t kLongestReadAhead = 65536;
 
 // Calls `call` again for as long as it is interrupted.
 template <typename Call>
@@ -159,10 +162,12 @@ int FileTable::readBytesOrFailure(int fileNumber, std::span<char> target) {
     // Refill at the current offset; large reads go straight into the target.
     // The end of the file leaves the bytes read ahead before it in place.
     const std::size_t wanted = target.size() - done;
-    const bool direct = wanted >= kReadAhead;
+    const std::size_t ahead =
+        std::clamp<std::size_t>(file.buffer.size() * 2, kFirstReadAhead, kLongestReadAhead);
+    const bool direct = wanted >= ahead;
     std::span<char> into = target.subspan(done);
     if (!direct) {
-      file.spare.resize(kReadAhead);
+      file.spare.resize(ahead);
       into = std::span<char>(file.spare);
     }
     const long got = host_.readAt(file.handle, into, file.offset);

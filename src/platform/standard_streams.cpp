@@ -7,13 +7,17 @@
 
 namespace quentar {
 
-void ensureStandardStreams() {
+bool ensureStandardStreams(const char* nullDevice) {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
     // open() takes the lowest free descriptor: this one.
-    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    if (opened != fd && opened >= 0) ::close(opened);
+    const int opened = ::open(nullDevice, (fd == 0 ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+    if (opened != fd) {
+      if (opened >= 0) ::close(opened);
+      return false;
+    }
   }
+  return true;
 }
 
 }  // namespace quentar

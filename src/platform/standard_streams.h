@@ -3,7 +3,9 @@
 namespace quentar {
 
 // Gives a closed standard input, output or error the null device, so that a
-// file the run opens can never take its descriptor and receive console bytes.
-void ensureStandardStreams();
+// file the run opens can never take its descriptor and receive console
+// bytes. Where the null device cannot be opened, gives false: the run must
+// end before it opens any file.
+bool ensureStandardStreams(const char* nullDevice = "/dev/null");
 
 }  // namespace quentar

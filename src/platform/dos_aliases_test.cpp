@@ -1,0 +1,199 @@
+#include "platform/dos_aliases.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "memory_host_files.h"
+#include "platform/directory_view.h"
+
+namespace quentar {
+namespace {
+
+TEST(DosAliases, ValidNamesAndAliases) {
+  const std::vector<std::string> hosts = {
+      "BIRD.VOC",     "Bird.voc",        "My Long Name.voc", "My Long Nose.voc",
+      "README",       "a.b.c",           "bird.voc",         "caf\xc3\xa9.voc",
+      "dir.withext",  "x+y.voc",         "~1.X",             "verylongname1234567890",
+  };
+  const std::vector<std::string> expected = {
+      "BIRD.VOC",     "BIRD~1.VOC",      "MYLONG~1.VOC",     "MYLONG~2.VOC",
+      "README",       "AB~1.C",          "BIRD~2.VOC",       "CAF__~1.VOC",
+      "DIR~1.WIT",    "X_Y~1.VOC",       "~1.X",             "VERYLO~1",
+  };
+  EXPECT_EQ(assignDosNames(hosts), expected);
+}
+
+// The names every user has seen so far, pinned.
+TEST(DosAliases, AliasesAsTheyHaveAlwaysBeen) {
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {".hidden", "~2.HID"},             // hidden entries take part
+      {"BIRD.VOC", "BIRD.VOC"},          // case twins: the first in byte order keeps the name
+      {"Bird.Voc", "BIRD~1.VOC"},
+      {"MYLONG~2.VOC", "MYLONG~2.VOC"},  // an entry's own valid name is never an alias
+      {"My Long Name.voc", "MYLONG~1.VOC"},
+      {"My Long Nose.voc", "MYLONG~3.VOC"},
+      {"a.b.c", "AB~1.C"},
+      {"bird.voc", "BIRD~2.VOC"},
+      {"x.vocx", "X~1.VOC"},             // extensions cut to three characters
+      {"~1.HID", "~1.HID"},
+  };
+  for (int i = 1; i <= 120; ++i) {
+    char host[32];
+    std::snprintf(host, sizeof host, "sample %03d.wav", i);
+    char dos[16];
+    // From ~10 and from ~100 on, the base gives up a character to the number.
+    std::snprintf(dos, sizeof dos, "%.*s~%d.WAV", i < 10 ? 6 : i < 100 ? 5 : 4, "SAMPLE", i);
+    cases.emplace_back(host, dos);
+  }
+  std::sort(cases.begin(), cases.end());
+  std::vector<std::string> hosts;
+  std::vector<std::string> expected;
+  for (const auto& [host, dos] : cases) {
+    hosts.push_back(host);
+    expected.push_back(dos);
+  }
+  EXPECT_EQ(assignDosNames(hosts), expected);
+
+  // Whatever order the host lists a directory in, each entry gets the same name.
+  testing::MemoryHostFiles memory;  // lists its entries backwards
+  memory.addDirectory("/d");
+  for (const std::string& host : hosts) memory.addFile("/d/" + host, "");
+  int error = 0;
+  const DirectoryView view = readDirectoryView(memory, "/d", {}, error);
+  ASSERT_EQ(error, 0);
+  ASSERT_EQ(view.entries().size(), cases.size());
+  for (const auto& [host, dos] : cases) {
+    const DosEntry* entry = view.find(dos);
+    ASSERT_NE(entry, nullptr) << dos;
+    EXPECT_EQ(entry->hostName, host);
+  }
+}
+
+TEST(DosAliases, AliasesSkipTakenNames) {
+  EXPECT_EQ(assignDosNames({"LONGNA~1.VOC", "longname.voc1"}),
+            (std::vector<std::string>{"LONGNA~1.VOC", "LONGNA~2.VOC"}));
+  EXPECT_EQ(assignDosNames({".hidden"}), (std::vector<std::string>{"~1.HID"}));
+}
+
+// Host names in the order they were made, and the DOS names they get.
+struct Directory {
+  std::vector<std::string> made;
+  std::vector<std::string> dos;
+};
+
+TEST(DosAliases, NumberedInTheOrderTheEntriesWereMade) {
+  const Directory cases[] = {
+      // A file made later never renames the one before, whatever the byte order.
+      {{"My Old Sound.voc", "My Old Song.voc"}, {"MYOLDS~1.VOC", "MYOLDS~2.VOC"}},
+      {{"My Old Song.voc", "My Old Sound.voc"}, {"MYOLDS~1.VOC", "MYOLDS~2.VOC"}},
+      // Files of one host base share its alias base, whenever they came.
+      {{"My Old Sound.voc", "My Old Song.voc", "My Old Sound.sds"},
+       {"MYOLDS~1.VOC", "MYOLDS~2.VOC", "MYOLDS~1.SDS"}},
+      // An alias that meets another entry's own name moves on, for all of
+      // the base's files at once.
+      {{"MYOLDS~1.SDS", "My Old Sound.voc", "My Old Sound.sds"},
+       {"MYOLDS~1.SDS", "MYOLDS~2.VOC", "MYOLDS~2.SDS"}},
+      // Case twins: the one made first keeps the name.
+      {{"bird.voc", "BIRD.VOC", "Bird.voc"}, {"BIRD.VOC", "BIRD~1.VOC", "BIRD~2.VOC"}},
+      // Two files whose aliases would be one name: the second is a base of its own.
+      {{"long name.vocx", "long name.voc"}, {"LONGNA~1.VOC", "LONGNA~2.VOC"}},
+      // A kind of its own takes the first free number.
+      {{"LONGNA~1.VOC", "longname.voc1", "other thing"}, {"LONGNA~1.VOC", "LONGNA~2.VOC", "OTHERT~1"}},
+      {{".hidden", "~1.HID"}, {"~2.HID", "~1.HID"}},
+  };
+  for (const Directory& c : cases) {
+    EXPECT_EQ(assignDosNames(c.made), c.dos) << c.made[0] << " ...";
+  }
+}
+
+// What the names are made of: listing order plays no part, the birth time
+// decides where the host keeps one and the inode number where it does not.
+TEST(DosAliases, CreationOrderFromTheHost) {
+  for (const bool birthTimes : {true, false}) {
+    testing::MemoryHostFiles host;  // lists its entries backwards
+    if (!birthTimes) host.keepNoBirthTimes(true);  // inodes from the top down
+    host.addDirectory("/d");
+    for (const char* name : {"sample b.wav", "sample c.wav", "sample a.wav"}) host.addFile(std::string("/d/") + name, "");
+    int error = 0;
+    const DirectoryView view = readDirectoryView(host, "/d", {}, error);
+    ASSERT_EQ(error, 0);
+    // Without birth times the inodes, handed out downwards here, give the
+    // reverse order.
+    const char* expected[] = {"sample b.wav", "sample c.wav", "sample a.wav"};
+    for (int i = 0; i < 3; ++i) {
+      const DosEntry* entry = view.find("SAMPLE~" + std::to_string(birthTimes ? i + 1 : 3 - i) + ".WAV");
+      ASSERT_NE(entry, nullptr);
+      EXPECT_EQ(entry->hostName, expected[i]) << birthTimes;
+    }
+  }
+}
+
+// Within a run a name stays with its entry: entries that come keep away
+// from the names given, and the name of one that went is not given again.
+TEST(DosAliases, NamesGivenInARunHoldStill) {
+  DosNameBook book;
+  const auto keys = [](std::size_t i) { return CreationKey{false, 0, 0, i}; };
+  const std::vector<std::string> first = {"soundfile_b.voc", "soundfile_c.voc", "soundfile_d.voc"};
+  EXPECT_EQ(assignDosNames(first, keys, book),
+            (std::vector<std::string>{"SOUNDF~1.VOC", "SOUNDF~2.VOC", "SOUNDF~3.VOC"}));
+  // soundfile_a.voc arrives as the entry made first, and SOUNDF~5.VOC by its own name.
+  const std::vector<std::string> second = {"soundfile_a.voc", "SOUNDF~4.VOC", "soundfile_b.voc",
+                                           "soundfile_c.voc", "soundfile_d.voc"};
+  EXPECT_EQ(assignDosNames(second, keys, book),
+            (std::vector<std::string>{"SOUNDF~5.VOC", "SOUNDF~4.VOC", "SOUNDF~1.VOC", "SOUNDF~2.VOC",
+                                      "SOUNDF~3.VOC"}));
+  // soundfile_b.voc goes; a new one takes neither its name nor another given one.
+  const std::vector<std::string> third = {"soundfile_c.voc", "soundfile_d.voc", "soundfile_e.voc",
+                                          "soundfile_c.wav"};
+  EXPECT_EQ(assignDosNames(third, keys, book),
+            (std::vector<std::string>{"SOUNDF~2.VOC", "SOUNDF~3.VOC", "SOUNDF~6.VOC", "SOUNDF~2.WAV"}));
+}
+
+TEST(DosAliases, OneEntryNamedAsTheWholeDirectoryNamesIt) {
+  std::vector<std::string> names;
+  // Numbers past 9 in one kind, a few in another, one with an own name in
+  // its way, and one that competes with nobody.
+  for (int i = 1; i <= 12; ++i) names.push_back("take number " + std::to_string(i));
+  for (int i = 1; i <= 5; ++i) names.push_back("take two " + std::to_string(i));
+  names.push_back("TAKETW~3");
+  names.push_back("tape deck");
+  std::sort(names.begin(), names.end());
+  std::vector<std::size_t> asked;
+  const CreationKeys keys = [&](std::size_t i) {
+    asked.push_back(i);
+    return CreationKey{true, 0, static_cast<std::int64_t>(names.size() - i), 0};
+  };
+  DosNameBook book;
+  const std::vector<std::string> all = assignDosNames(names, keys, book);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    asked.clear();
+    EXPECT_EQ(dosNameOf(names, i, keys), all[i]) << names[i];
+    // The tape deck competes with nobody: no entry's time is asked for it.
+    if (names[i] == "tape deck") {
+      EXPECT_TRUE(asked.empty());
+    }
+  }
+}
+
+TEST(DosAliases, ANewFileOfAnAliasBaseTakesItsHostBase) {
+  DosNameBook book;
+  assignDosNames({"My Old Sound.voc", "soundfile b.VOC", "Mixed Bag.Voc", "no extension here", "BIRD.VOC"},
+                 [](std::size_t i) { return CreationKey{false, 0, 0, i}; }, book);
+  const struct {
+    const char* dos;
+    const char* host;
+  } cases[] = {
+      {"MYOLDS~1.SDS", "My Old Sound.sds"},
+      {"SOUNDF~1.SDS", "soundfile b.SDS"},
+      {"MIXEDB~1.SDS", "Mixed Bag.Sds"},
+      {"NOEXTE~1.SDS", "no extension here.sds"},
+      {"BIRD.SDS", "BIRD.SDS"},          // no alias base: as it stands
+      {"MYOLDS~2.SDS", "MYOLDS~2.SDS"},  // no host base has that alias base
+  };
+  for (const auto& c : cases) EXPECT_EQ(hostNameForNew(c.dos, book), c.host) << c.dos;
+}
+
+}  // namespace
+}  // namespace quentar
