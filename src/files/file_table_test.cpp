@@ -1,6 +1,8 @@
 #include "files/file_table.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -245,6 +247,85 @@ TEST_F(FileTableFaultTest, ACreatedFileIsSeenByTheNextOpen) {
   files.readBytes(1, four);
   EXPECT_EQ(std::string(four.data(), 4), "data");
   EXPECT_EQ(host.calls(HostCall::list), lists);  // the kept view was enough
+}
+
+// A file made where the file system has no room for another entry.
+TEST_F(FileTableFaultTest, NoRoomForANewFileIsTooManyFiles) {
+  for (const int error : {ENOSPC, EDQUOT}) {
+    host.failCall(HostCall::open, error, 2);  // the creation, after the plain open
+    EXPECT_FAILURE(files.openBinaryFile("NEW.SDS", 2), kTooManyFiles);
+    EXPECT_EQ(host.openHandles(), 0);
+  }
+}
+
+// Opening for replacement, then replacing: what the name led to when it was
+// opened decides, and nothing reached through a link is ever written.
+TEST_F(FileTableFaultTest, ReplacementNeverWritesThroughALink) {
+  const struct {
+    const char* what;
+    std::function<void(testing::MemoryHostFiles&)> make;
+  } cases[] = {
+      {"a symbolic link", [](auto& h) { h.addSymbolicLink("/d/OUT.SDS", "TARGET"); }},
+      {"a hard link", [](auto& h) { h.addHardLink("/d/OUT.SDS", "/d/TARGET"); }},
+      {"a dangling link", [](auto& h) { h.addSymbolicLink("/d/OUT.SDS", "NOWHERE"); }},
+      {"a link to a file nobody may write",
+       [](auto& h) {
+         h.makeReadOnly("/d/TARGET");
+         h.addSymbolicLink("/d/OUT.SDS", "TARGET");
+       }},
+      {"a FIFO", [](auto& h) { h.addFifo("/d/OUT.SDS"); }},
+      // A plain file when the name is looked up, a link renamed over it
+      // before the open: the open sees the link.
+      {"a link swapped in before the open",
+       [](auto& h) {
+         h.addFile("/d/OUT.SDS", "plain");
+         h.beforeCall(
+             HostCall::open,
+             [&h] {
+               h.addSymbolicLink("/d/LINK", "TARGET");
+               h.rename("/d/LINK", "/d/OUT.SDS");
+             },
+             2);  // the voice file's open is the first
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.addFile("/d/VOICE", "voice");
+    host.addFile("/d/TARGET", "target");
+    c.make(host);
+    files.openBinaryFile("VOICE", 1);
+    files.openToReplace("OUT.SDS", 2, 1);
+    files.startAfresh(2);
+    files.writeBytes(2, std::string_view("dump"));
+    files.closeAllFiles();
+    EXPECT_EQ(host.content("/d/TARGET"), "target");
+    EXPECT_EQ(host.content("/d/OUT.SDS"), "dump");
+    HostStatus status;
+    ASSERT_EQ(host.statusOf("/d/OUT.SDS", status, false), 0);
+    EXPECT_EQ(status.kind, HostStatus::Kind::regular);
+    EXPECT_EQ(status.links, 1u);
+    host.removeEntry("/d/OUT.SDS");
+    host.removeEntry("/d/TARGET");
+    EXPECT_EQ(host.openHandles(), 0);
+  }
+}
+
+TEST_F(FileTableFaultTest, TheFileBeingReadIsNeverReplaced) {
+  host.addFile("/d/VOICE", "voice");
+  host.addHardLink("/d/OUT.SDS", "/d/VOICE");
+  files.openBinaryFile("VOICE", 1);
+  EXPECT_FAILURE(files.openToReplace("OUT.SDS", 2, 1), kFileAlreadyOpen);
+  EXPECT_EQ(host.content("/d/OUT.SDS"), "voice");
+}
+
+// A found name that has become a FIFO is opened without waiting for a
+// writer, and refused as no file.
+TEST_F(FileTableFaultTest, AVoiceFileThatIsNoFileIsRefusedAtOnce) {
+  host.addFifo("/d/PIPE.VOC");
+  EXPECT_FAILURE(files.openBinaryFile("PIPE.VOC", 1), kPathFileAccessError);
+  host.makeReadOnly("/d/PIPE.VOC");  // only a read-only open is left, which would wait
+  EXPECT_FAILURE(files.openBinaryFile("PIPE.VOC", 1), kPathFileAccessError);
+  EXPECT_EQ(host.openHandles(), 0);
 }
 
 }  // namespace

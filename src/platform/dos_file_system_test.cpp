@@ -3,13 +3,10 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "driver/directory_search.h"
 #include "failure_matchers.h"
 #include "memory_host_files.h"
 #include "temp_dir.h"
@@ -68,39 +65,6 @@ TEST_F(DosViewTest, OpeningResolvesDosNamesWhateverTheHostCase) {
   EXPECT_EQ(view.lookUp(view.expand("NODIR\\X")).status, HostLookup::Status::directoryMissing);
 }
 
-TEST_F(DosViewTest, SearchListsOrdinaryVisibleFilesInDosNameOrder) {
-  root.write("b.voc", "");
-  root.write("A.VOC", "");
-  root.write("Long Name.voc", "");
-  root.write(".hidden.voc", "");
-  root.write("notes.txt", "");
-  std::filesystem::create_directory(root.path() / "DIR.VOC");
-  std::filesystem::create_symlink("b.voc", root.path() / "link.voc");
-  std::filesystem::create_symlink("missing", root.path() / "broken.voc");
-  ::mkfifo((root / "pipe.voc").c_str(), 0600);
-  DosFileSystem view(host, root.path().string(), root.path().string());
-  DirectorySearch search(view);
-  std::vector<std::string> names;
-  for (Text name = search.findFirstMatch("*.VOC"); !name.empty(); name = search.findNextMatch()) {
-    names.push_back(name);
-    root.write("c.voc", "");  // created during the enumeration: not listed
-  }
-  EXPECT_EQ(names, (std::vector<std::string>{"A.VOC", "B.VOC", "LINK.VOC", "LONGNA~1.VOC"}));
-  EXPECT_FALSE(search.searchActive());
-  EXPECT_FAILURE(search.findNextMatch(), kIllegalFunctionCall);
-}
-
-TEST_F(DosViewTest, SearchOfMissingDirectoryOrEmptyPattern) {
-  root.write("sub/x.voc", "");
-  DosFileSystem view(host, root.path().string(), root.path().string());
-  DirectorySearch search(view);
-  EXPECT_EQ(search.findFirstMatch("NODIR\\*.*"), "");
-  EXPECT_EQ(search.findFirstMatch("SUB\\"), "X.VOC");
-  EXPECT_EQ(search.findFirstMatch("SUB"), "");  // a directory is no ordinary file
-  EXPECT_EQ(search.findFirstMatch("SUB\\.."), "");
-  EXPECT_EQ(search.findFirstMatch("sub/X.VOC"), "X.VOC");
-}
-
 // The views are kept: a directory is read again only when its status says
 // it may have changed.
 TEST(DosViewChanges, KeptUntilTheDirectoryChanges) {
@@ -123,8 +87,14 @@ TEST(DosViewChanges, KeptUntilTheDirectoryChanges) {
 TEST_F(DosViewTest, ChangesByOtherProgramsAreSeenOnTheRealFileSystem) {
   root.write("sub/first sound.voc", "");
   DosFileSystem view(host, root.path().string(), root.path().string());
-  DirectorySearch search(view);
-  EXPECT_EQ(search.findFirstMatch("SUB\\*.VOC"), "FIRSTS~1.VOC");
+  const auto names = [&] {
+    std::vector<std::string> out;
+    for (const DosEntry& entry : view.directory(directoryPart(view.expand("SUB\\")))->entries()) {
+      out.push_back(entry.dosName);
+    }
+    return out;
+  };
+  EXPECT_EQ(names(), std::vector<std::string>{"FIRSTS~1.VOC"});
   // Whatever the file system's clock, the directory's time moves on.
   const auto bump = [&] {
     struct stat info {};
@@ -138,8 +108,7 @@ TEST_F(DosViewTest, ChangesByOtherProgramsAreSeenOnTheRealFileSystem) {
   std::filesystem::remove(root.path() / "sub" / "first sound.voc");
   bump();
   EXPECT_EQ(view.lookUp(view.expand("SUB\\FIRSTS~1.VOC")).status, HostLookup::Status::missing);
-  EXPECT_EQ(search.findFirstMatch("SUB\\*.VOC"), "SECOND~1.VOC");
-  EXPECT_EQ(search.findNextMatch(), "");
+  EXPECT_EQ(names(), std::vector<std::string>{"SECOND~1.VOC"});
 }
 
 }  // namespace
