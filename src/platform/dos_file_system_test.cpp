@@ -65,6 +65,29 @@ TEST_F(DosViewTest, OpeningResolvesDosNamesWhateverTheHostCase) {
   EXPECT_EQ(view.lookUp(view.expand("NODIR\\X")).status, HostLookup::Status::directoryMissing);
 }
 
+// On the real file system: the file made first keeps the first alias.
+TEST_F(DosViewTest, ALaterFileNeverRenamesAnEarlierOne) {
+  root.write("My Old Sound.voc", "");
+  HostStatus first;
+  ASSERT_EQ(host.statusOf(root / "My Old Sound.voc", first, false), 0);
+  // Made until the file system's clock has moved on from the first one's
+  // birth, so that the order is the file system's, not the names'.
+  HostStatus second;
+  for (int tries = 0; tries < 100000; ++tries) {
+    root.write("My Old Song.voc", "");
+    ASSERT_EQ(host.statusOf(root / "My Old Song.voc", second, false), 0);
+    if (!first.hasBirth || second.birthSeconds != first.birthSeconds ||
+        second.birthNanoseconds != first.birthNanoseconds) {
+      break;
+    }
+    std::filesystem::remove(root.path() / "My Old Song.voc");
+  }
+  DosFileSystem view(host, root.path().string(), root.path().string());
+  if (!first.hasBirth && second.inode < first.inode) GTEST_SKIP() << "no birth times, inodes out of order";
+  EXPECT_EQ(view.lookUp(view.expand("MYOLDS~1.VOC")).path, root / "My Old Sound.voc");
+  EXPECT_EQ(view.lookUp(view.expand("MYOLDS~2.VOC")).path, root / "My Old Song.voc");
+}
+
 // The views are kept: a directory is read again only when its status says
 // it may have changed.
 TEST(DosViewChanges, KeptUntilTheDirectoryChanges) {
@@ -109,6 +132,20 @@ TEST_F(DosViewTest, ChangesByOtherProgramsAreSeenOnTheRealFileSystem) {
   bump();
   EXPECT_EQ(view.lookUp(view.expand("SUB\\FIRSTS~1.VOC")).status, HostLookup::Status::missing);
   EXPECT_EQ(names(), std::vector<std::string>{"SECOND~1.VOC"});
+}
+
+// Naming the current directory looks at the entries that compete for its
+// names only, not at every entry of its parents.
+TEST(DosViewChanges, StartUpDoesNotGrowWithTheParents) {
+  testing::MemoryHostFiles host;
+  for (int i = 0; i < 2000; ++i) host.addFile("/p/file number " + std::to_string(i) + ".voc", "");
+  host.addDirectory("/p/My Sounds/here");
+  host.addDirectory("/p/My Songs");  // made later: competes, and comes second
+  DosFileSystem view(host, "/", "/p/My Sounds/here");
+  EXPECT_EQ(view.expand("x"), "C:\\P\\MYSOUN~1\\HERE\\X");
+  EXPECT_LT(host.calls(testing::HostCall::status), 10);
+  // The parent read whole later agrees.
+  EXPECT_EQ(view.lookUp(view.expand("..\\..\\MYSONG~1")).path, "/p/My Songs");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "failure_matchers.h"
 #include "memory_run.h"
 #include "run_program.h"
+#include "sds/sds_format.h"
 #include "temp_dir.h"
 #include "voc_builder.h"
 
@@ -364,6 +365,45 @@ TEST_F(BatchedConversionTest, ASampleThatCannotBeReadEndsTheConversionAtItsPacke
     EXPECT_EQ(sink.bytes(), progressOf(kPackets, packet - 1));
     startOver();
   }
+}
+
+// A dump takes the host name of its voice file's base, never the file an
+// alias of the same letters names.
+TEST(DumpNames, ADumpIsNamedAfterItsVoiceFile) {
+  const struct {
+    const char* voice;  // made after the "soundfile z.sds" already there
+    const char* dos;
+    const char* dump;
+  } cases[] = {
+      {"soundfile b.voc", "SOUNDF~2.VOC", "soundfile b.sds"},
+      {"My Old Sound.VOC", "MYOLDS~1.VOC", "My Old Sound.SDS"},
+      {"bird.voc", "BIRD.VOC", "BIRD.SDS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.voice);
+    testing::MemoryDisk disk;
+    testing::MemoryConsole screen;
+    disk.host.addFile("/d/soundfile z.sds", "unrelated");
+    disk.host.addFile(std::string("/d/") + c.voice, someSamples(80));
+    disk.files.openBinaryFile(c.dos, 1);
+    bool converted = false;
+    convertVoiceBlock(screen.console, disk.files, 1, c.dos, 80, 8000, converted);
+    disk.files.closeAllFiles();
+    EXPECT_EQ(disk.host.content("/d/soundfile z.sds"), "unrelated");
+    EXPECT_EQ(disk.host.content(std::string("/d/") + c.dump), expectedStream(someSamples(80), 80, 8000));
+    // The new file shows under the name it was made with, in this run and the next.
+    const std::string dosDump = sdsFileName(c.dos);
+    EXPECT_EQ(disk.view.lookUp(disk.view.expand(dosDump)).path, std::string("/d/") + c.dump);
+    DosFileSystem next(disk.host, "/d", "/d");
+    EXPECT_EQ(next.lookUp(next.expand(dosDump)).path, std::string("/d/") + c.dump);
+  }
+}
+
+// A long block is read in pieces of 64 KiB, not of 4 KiB.
+TEST_F(SeamConversionTest, ALongBlockIsReadInLargePieces) {
+  const int reads = host.calls(testing::HostCall::read);
+  convert(someSamples(655360));
+  EXPECT_LE(host.calls(testing::HostCall::read) - reads, 655360 / 65536 + 8);
 }
 
 }  // namespace

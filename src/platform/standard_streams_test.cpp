@@ -1,0 +1,33 @@
+#include "platform/standard_streams.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quentar {
+namespace {
+
+// In a child whose standard output is closed: what ensureStandardStreams
+// gives, and whether descriptor 1 is open afterwards, as its exit status.
+int withStandardOutputClosed(const char* nullDevice) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(STDOUT_FILENO);
+    const bool filled = ensureStandardStreams(nullDevice);
+    const bool open = ::fcntl(STDOUT_FILENO, F_GETFD) != -1;
+    ::_exit((filled ? 1 : 0) + (open ? 2 : 0));
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(StandardStreams, AClosedStreamIsFilledOrTheRunMustEnd) {
+  EXPECT_EQ(withStandardOutputClosed("/dev/null"), 1 + 2);
+  // No null device to be had: nothing takes descriptor 1, and the caller is told.
+  EXPECT_EQ(withStandardOutputClosed("/nonexistent/null"), 0);
+}
+
+}  // namespace
+}  // namespace quentar
