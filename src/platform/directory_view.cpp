@@ -42,11 +42,14 @@ class Listing {
  public:
   Listing(HostFiles& host, const std::string& hostPath) : host_(host), hostPath_(hostPath) {}
 
-  int read() {
+  // With `sorted`, in ascending byte order of host names.
+  int read(bool sorted) {
     const int error = host_.listDirectory(hostPath_, entries_);
     if (error < 0) return error;
-    std::sort(entries_.begin(), entries_.end(),
-              [](const HostDirectoryEntry& a, const HostDirectoryEntry& b) { return a.name < b.name; });
+    if (sorted) {
+      std::sort(entries_.begin(), entries_.end(),
+                [](const HostDirectoryEntry& a, const HostDirectoryEntry& b) { return a.name < b.name; });
+    }
     names_.reserve(entries_.size());
     for (const HostDirectoryEntry& entry : entries_) names_.push_back(entry.name);
     return 0;
@@ -95,7 +98,7 @@ class Listing {
 DirectoryView readDirectoryView(HostFiles& host, const std::string& hostPath,
                                 const DirectoryStamp& stamp, int& error, DosNameBook book) {
   Listing listing(host, hostPath);
-  error = listing.read();
+  error = listing.read(true);
   if (error < 0) return DirectoryView({}, {}, std::move(book));
   std::vector<std::string> dosNames = assignDosNames(listing.names(), listing.keys(), book);
   std::vector<DosEntry> entries(dosNames.size());
@@ -110,10 +113,10 @@ DirectoryView readDirectoryView(HostFiles& host, const std::string& hostPath,
 std::optional<NamedEntry> nameOneEntry(HostFiles& host, const std::string& hostPath,
                                        std::string_view hostName) {
   Listing listing(host, hostPath);
-  if (listing.read() < 0) return std::nullopt;
+  if (listing.read(false) < 0) return std::nullopt;
   const auto& names = listing.names();
-  const auto found = std::lower_bound(names.begin(), names.end(), hostName);
-  if (found == names.end() || *found != hostName) return std::nullopt;
+  const auto found = std::find(names.begin(), names.end(), hostName);
+  if (found == names.end()) return std::nullopt;
   const auto i = static_cast<std::size_t>(found - names.begin());
   return NamedEntry{dosNameOf(names, i, listing.keys()), listing.kindOf(i) == HostStatus::Kind::directory};
 }

@@ -278,12 +278,43 @@ std::vector<std::string> assignDosNames(const std::vector<std::string>& hostName
       hostNames, [](std::size_t i) { return CreationKey{false, 0, 0, i}; }, book);
 }
 
+namespace {
+
+// Whether the alias base of `host` begins with `kind` and, for a kind of
+// fewer than six characters, ends there: aliasPart without its copy.
+bool hasAliasKind(std::string_view host, std::string_view kind) {
+  std::size_t matched = 0;
+  for (char c : hostBaseOf(host)) {
+    if (c == ' ' || c == '.') continue;
+    if (matched == 6) return true;
+    const char upper = upperCaseLetter(c);
+    if (matched == kind.size() || kind[matched] != (isDosNameCharacter(upper) ? upper : '_')) return false;
+    ++matched;
+  }
+  return matched == kind.size();
+}
+
+}  // namespace
+
 std::string dosNameOf(const std::vector<std::string>& hostNames, std::size_t which,
                       const CreationKeys& creationKeys) {
-  const DosNameBook empty;
+  // Only entries of the same kind, and own names that could meet an alias
+  // (every alias holds a "~"), bear on an alias below ~10.
   const std::string kind = aliasPart(hostBaseOf(hostNames[which])).substr(0, 6);
-  Naming naming(hostNames, creationKeys, empty);
-  if (naming.run(&kind) && !naming.names()[which].empty()) return naming.names()[which];
+  std::vector<std::string> near;
+  std::vector<std::size_t> from;
+  std::size_t nearWhich = 0;
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
+    if (i == which || hostNames[i].find('~') != std::string::npos || hasAliasKind(hostNames[i], kind)) {
+      if (i == which) nearWhich = near.size();
+      near.push_back(hostNames[i]);
+      from.push_back(i);
+    }
+  }
+  const CreationKeys nearKeys = [&](std::size_t i) { return creationKeys(from[i]); };
+  const DosNameBook empty;
+  Naming naming(near, nearKeys, empty);
+  if (naming.run(&kind) && !naming.names()[nearWhich].empty()) return naming.names()[nearWhich];
   DosNameBook book;
   return assignDosNames(hostNames, creationKeys, book)[which];
 }
