@@ -50,13 +50,13 @@ class Listing {
       std::sort(entries_.begin(), entries_.end(),
                 [](const HostDirectoryEntry& a, const HostDirectoryEntry& b) { return a.name < b.name; });
     }
+    // The names move out: the entries keep what the listing told of them.
     names_.reserve(entries_.size());
-    for (const HostDirectoryEntry& entry : entries_) names_.push_back(entry.name);
+    for (HostDirectoryEntry& entry : entries_) names_.push_back(std::move(entry.name));
     return 0;
   }
 
-  const std::vector<std::string>& names() const { return names_; }
-  std::vector<HostDirectoryEntry>& entries() { return entries_; }
+  std::vector<std::string>& names() { return names_; }
 
   // The birth time where the file system keeps one; once it is seen not
   // to, the listing's inode numbers serve without asking the host.
@@ -64,7 +64,7 @@ class Listing {
     const HostDirectoryEntry& entry = entries_[i];
     if (birthTimes_) {
       HostStatus status;
-      if (host_.statusOf(joinHostPath(hostPath_, entry.name), status, false) == 0) {
+      if (host_.statusOf(joinHostPath(hostPath_, names_[i]), status, false) == 0) {
         if (status.hasBirth) return {true, status.birthSeconds, status.birthNanoseconds, status.inode};
         birthTimes_ = false;
       }
@@ -77,7 +77,7 @@ class Listing {
     const HostDirectoryEntry& entry = entries_[i];
     if (entry.kindKnown && entry.kind != HostStatus::Kind::symbolicLink) return entry.kind;
     HostStatus status;
-    if (host_.statusOf(joinHostPath(hostPath_, entry.name), status, true) != 0) return HostStatus::Kind::other;
+    if (host_.statusOf(joinHostPath(hostPath_, names_[i]), status, true) != 0) return HostStatus::Kind::other;
     return status.kind;
   }
 
@@ -104,7 +104,7 @@ DirectoryView readDirectoryView(HostFiles& host, const std::string& hostPath,
   std::vector<DosEntry> entries(dosNames.size());
   for (std::size_t i = 0; i < dosNames.size(); ++i) {
     const HostStatus::Kind kind = listing.kindOf(i);
-    entries[i] = {std::move(dosNames[i]), std::move(listing.entries()[i].name),
+    entries[i] = {std::move(dosNames[i]), std::move(listing.names()[i]),
                   kind == HostStatus::Kind::regular, kind == HostStatus::Kind::directory};
   }
   return DirectoryView(std::move(entries), stamp, std::move(book));
