@@ -26,8 +26,9 @@
 #include "platform/signals.h"
 #include "platform/standard_streams.h"
 #include "platform/terminal.h"
+#include "platform/terminal_device.h"
 #include "platform/terminal_keys.h"
-#include "platform/terminal_session.h"
+#include "platform/terminal_owner.h"
 #include "voc/block_report.h"
 
 namespace quentar {
@@ -42,22 +43,20 @@ namespace {
 //    keeps its modes, and each poll takes a byte of what it delivers.
 class ConsoleSetup {
  public:
-  explicit ConsoleSetup(ByteSink& standardOutput) : redirected_(standardOutput) {}
+  ConsoleSetup(ByteSink& standardOutput, TerminalOwner& terminal)
+      : redirected_(standardOutput), terminal_(terminal) {}
 
   void build(ByteSink& standardOutput) {
     const bool keyboard = isTerminal(STDIN_FILENO);
     const bool display = isTerminal(STDOUT_FILENO);
     const bool screen = display && canAddressCursor(std::getenv("TERM"));
     std::string typedAhead;
-    if (display) {
-      terminal_ = std::make_unique<TerminalSession>(STDIN_FILENO, STDOUT_FILENO, screen);
-      typedAhead = terminal_->start().typedAhead;
-    }
+    if (display) typedAhead = terminal_.start(STDIN_FILENO, STDOUT_FILENO, screen).typedAhead;
     if (screen) {
-      const TerminalStart& start = terminal_->start();
+      const TerminalStart& start = terminal_.started();
       screen_ = std::make_unique<ScreenOutput>(standardOutput, start.width, start.height, start.row,
                                                start.column);
-      screen_->attach(terminal_.get());
+      screen_->attach(&terminal_);
       screen_->start();
     }
     if (keyboard && display) {
@@ -74,18 +73,18 @@ class ConsoleSetup {
 
   void restore() {
     if (screen_) screen_->finish();
-    if (terminal_) terminal_->restore();
+    terminal_.restore();
   }
   // After a failure report, which went to the terminal around the screen.
   void restoreAfterReport() {
     if (screen_) screen_->finishAfterRawOutput();
-    if (terminal_) terminal_->restore();
+    terminal_.restore();
   }
 
  private:
   RedirectedOutput redirected_;
   ScriptedKeys noKeys_{""};
-  std::unique_ptr<TerminalSession> terminal_;
+  TerminalOwner& terminal_;
   std::unique_ptr<ScreenOutput> screen_;
   std::unique_ptr<KeySource> keys_;
 };
@@ -101,15 +100,18 @@ int main(int argc, char** argv) {
   ignoreRunSignals();
 
   FdSink standardOutput(STDOUT_FILENO);
+  // The terminal's owner outlives the screen, which holds a pointer to it.
+  PosixTerminalDevice terminalDevice;
+  TerminalOwner terminal(terminalDevice);
   PosixHostFiles host;
   DosFileSystem fileSystem(host, "/", host.workingDirectory());
   FileTable files(fileSystem);
-  ConsoleSetup setup(standardOutput);
+  ConsoleSetup setup(standardOutput, terminal);
   // Until the console is built, a failure is reported through this one,
   // which has printed nothing.
   std::optional<Console> console;
   Console startConsole(setup.output(), setup.keys());
-  TerminalKeyPressWait keyPress(STDIN_FILENO);
+  TerminalKeyPressWait keyPress(terminal, STDIN_FILENO);
   const FailureExit failureExit{standardOutput, keyPress,
                                 isTerminal(STDIN_FILENO) && isTerminal(STDOUT_FILENO),
                                 [&] { setup.restoreAfterReport(); }};

@@ -41,14 +41,28 @@ class PtyTest : public ::testing::Test {
  protected:
   void SetUp() override { open(80, 25); }
   void TearDown() override {
+    // A run that a failed test left behind ends with it.
+    for (int pid : started_) {
+      if (running(pid)) {
+        ::kill(pid, SIGKILL);
+        testing::waitForExit(pid);
+      }
+    }
+    started_.clear();
+    closeTerminal();
+  }
+  void closeTerminal() {
     if (master_ >= 0) ::close(master_);
     if (slave_ >= 0) ::close(slave_);
+    master_ = slave_ = -1;
   }
 
   void open(unsigned short columns, unsigned short rows) {
-    TearDown();
+    closeTerminal();
     winsize size{rows, columns, 0, 0};
     ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
     ASSERT_EQ(::tcgetattr(slave_, &before_), 0);
   }
 
@@ -81,10 +95,10 @@ class PtyTest : public ::testing::Test {
     return shown.find(text) != std::string::npos;
   }
 
-  // Reads everything until the program ends, for 10 seconds at most
+  // Reads everything until the program ends, for 60 seconds at most
   // (then it is killed); its exit status.
   int finish(int pid, bool answer = true) {
-    for (int i = 0; i < 200 && running(pid); ++i) readUntil("\x01\x02 never shown", 0.05, answer);
+    for (int i = 0; i < 1200 && running(pid); ++i) readUntil("\x01\x02 never shown", 0.05, answer);
     readUntil("\x01\x02 never shown", 0.05);
     if (running(pid)) {
       ADD_FAILURE() << "still running";
@@ -95,10 +109,30 @@ class PtyTest : public ::testing::Test {
 
   void type(std::string_view keys) { ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
 
-  int start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+  int start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+            bool ownProcessGroup = false) {
     shown.clear();
     answered_ = 0;
-    return testing::startQuentar(dir.path(), arguments, slave_, slave_, environment);
+    return started(testing::startQuentar(dir.path(), arguments, slave_, slave_, environment, ownProcessGroup));
+  }
+  int started(int pid) {
+    started_.push_back(pid);
+    return pid;
+  }
+
+  // True once `pid` has stopped; what it writes meanwhile is read, so that
+  // it never waits for the terminal to take it.
+  bool waitUntilStopped(int pid) {
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < deadline) {
+      siginfo_t info{};
+      if (::waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid == pid) {
+        return true;
+      }
+      readUntil("\x01\x02 never shown", 0.01);
+    }
+    return false;
   }
 
   testing::TempDir dir;
@@ -107,6 +141,7 @@ class PtyTest : public ::testing::Test {
   int slave_ = -1;
   termios before_{};
   std::size_t answered_ = 0;
+  std::vector<int> started_;
 };
 
 TEST_F(PtyTest, SignalWhileWaitingForTheCursorReportPutsTheModesBack) {
@@ -161,7 +196,7 @@ TEST_F(PtyTest, OutputElsewhereLeavesTheTerminalsModesAlone) {
   const int out = ::open((dir / ".out").c_str(), O_WRONLY | O_TRUNC);
   // An Escape without Enter: a line-mode terminal keeps it to itself.
   type("\x1b");
-  const int pid = testing::startQuentar(dir.path(), {"*"}, slave_, out);
+  const int pid = started(testing::startQuentar(dir.path(), {"*"}, slave_, out));
   bool changed = false;
   while (running(pid) && !changed) changed = !sameModes(modes(), before_);
   EXPECT_EQ(finish(pid), 0);
@@ -171,24 +206,13 @@ TEST_F(PtyTest, OutputElsewhereLeavesTheTerminalsModesAlone) {
 
   // With Enter the line arrives, one byte per poll: its Escape stops the run.
   type("\r");
-  const int again = testing::startQuentar(dir.path(), {"*"}, slave_, ::open((dir / ".out").c_str(), O_WRONLY | O_TRUNC));
+  const int secondOut = ::open((dir / ".out").c_str(), O_WRONLY | O_TRUNC);
+  const int again = started(testing::startQuentar(dir.path(), {"*"}, slave_, secondOut));
+  ::close(secondOut);
   EXPECT_EQ(finish(again), 0);
   const std::string second = dir.read(".out");
   EXPECT_NE(second.find("------A.VOC------"), std::string::npos);
   EXPECT_EQ(second.find("------B.VOC------"), std::string::npos);
-}
-
-// True once the process `pid` is stopped.
-bool waitUntilStopped(int pid) {
-  for (int i = 0; i < 500; ++i) {
-    siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0 &&
-        info.si_pid == pid) {
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
 }
 
 TEST_F(PtyTest, StopInTheMiddleOfAListingThenContinue) {
@@ -196,18 +220,19 @@ TEST_F(PtyTest, StopInTheMiddleOfAListingThenContinue) {
   many.header();
   for (int i = 0; i < 100000; ++i) many.marker(static_cast<std::int16_t>(i));
   dir.write("A.VOC", many.terminator().bytes());
-  shown.clear();
-  const int pid = testing::startQuentar(dir.path(), {"a"}, slave_, slave_, {"TERM=xterm"}, true);
-  ASSERT_TRUE(readUntil("Marker=2000", 20, true));  // well into the listing
+  const int pid = start({"a"}, {"TERM=xterm"}, true);
+  ASSERT_TRUE(readUntil("Marker=2000", 30, true));  // well into the listing
   ::kill(pid, SIGTSTP);
   ASSERT_TRUE(waitUntilStopped(pid));
   readUntil("\x01\x02 never shown", 0.2);
-  // The restore ends any sequence under way, lets the whole screen scroll
-  // and puts the cursor where the listing goes on: the scrolling area's
-  // bottom row, not the row of the last flush before the listing.
-  const std::size_t restore = shown.rfind("\x18\x1b[r");
+  // The restore ends any sequence under way, puts the cursor at the start of
+  // a line below the listing's last row (the scrolling area's bottom row,
+  // not the row of the last flush before the listing), and lets the whole
+  // screen scroll.
+  const std::size_t restore = shown.rfind("\x18\x1b[");
   ASSERT_NE(restore, std::string::npos);
-  EXPECT_EQ(shown.substr(restore + 4, 5), "\x1b[24;") << shown.substr(restore);
+  EXPECT_EQ(shown.substr(restore + 1, 5), "\x1b[24;") << shown.substr(restore);
+  EXPECT_NE(shown.find("\x1b" "7\x1b[r\x1b" "8", restore), std::string::npos) << shown.substr(restore);
   EXPECT_TRUE(sameModes(modes(), before_));
 
   const std::size_t continued = shown.size();

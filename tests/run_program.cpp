@@ -100,6 +100,9 @@ int startQuentar(const std::filesystem::path& directory, const std::vector<std::
     ::dup2(input, STDIN_FILENO);
     ::dup2(output, STDOUT_FILENO);
     ::dup2(output, STDERR_FILENO);
+    // Nothing of the test's own, such as a pseudo-terminal's master side,
+    // stays open in the program.
+    ::closefrom(3);
     for (const std::string& setting : environment) {
       const auto equals = setting.find('=');
       if (equals == std::string::npos) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/cp437.h"
+#include "platform/control_sequences.h"
 
 namespace quentar {
 namespace {
@@ -27,29 +28,38 @@ ScreenOutput::ScreenOutput(ByteSink& terminal, int width, int height, int row, i
 
 ScreenOutput::~ScreenOutput() { finish(); }
 
-void ScreenOutput::start() {
-  started_ = true;
+void ScreenOutput::setScrollingArea() {
+  // Told before the bytes go out: a restore from a signal then resets it.
+  if (session_) session_->noteScrollingArea(height_ - 1);
   // Setting the margins homes the terminal's cursor.
-  pending_ += "\x1b[1;" + std::to_string(height_ - 1) + "r";
+  pending_ += scrollingArea(height_ - 1);
   terminalRow_ = terminalColumn_ = 0;
   drawn_ = true;
+}
+
+void ScreenOutput::start() {
+  started_ = true;
+  setScrollingArea();
   flush();
 }
 
 void ScreenOutput::finish() {
   if (!started_) return;
-  started_ = false;
-  pending_ += "\x1b[r";
-  terminalRow_ = terminalColumn_ = 0;
+  pending_ += wholeScreenScrolling();
   drawn_ = true;
   flush();
+  // Told after the bytes went out, and only then: the run no longer resizes
+  // or redraws.
+  started_ = false;
+  if (session_) session_->noteScrollingArea(0);
 }
 
 void ScreenOutput::finishAfterRawOutput() {
   if (!started_) return;
   started_ = false;
-  // Resetting the margins homes the cursor: save and restore it around that.
-  terminal_.write("\x1b" "7\x1b[r\x1b" "8");
+  // The cursor stays where the report left it.
+  terminal_.write(wholeScreenScrolling());
+  if (session_) session_->noteScrollingArea(0);
   pending_.clear();
   drawn_ = false;
 }
@@ -77,6 +87,7 @@ void ScreenOutput::leaveBottomRow() {
 }
 
 void ScreenOutput::write(std::string_view bytes) {
+  takeNewSize();
   // Long stretches of output go to the terminal in pieces of bounded size.
   if (pending_.size() >= kPendingLimit) emitPending();
   for (char c : bytes) {
@@ -133,6 +144,7 @@ void ScreenOutput::write(std::string_view bytes) {
 }
 
 void ScreenOutput::lineEnd() {
+  takeNewSize();
   leaveBottomRow();
   nextRow();
   column_ = 1;
@@ -216,8 +228,7 @@ void ScreenOutput::showCursor() { moveTerminalCursor(row_, std::min(column_, wid
 
 void ScreenOutput::redraw() {
   // The scrolling area is cleared; the bottom row keeps what the terminal shows.
-  pending_ += "\x1b[1;" + std::to_string(height_ - 1) + "r";
-  terminalRow_ = terminalColumn_ = 0;
+  setScrollingArea();
   for (int row = 1; row < height_; ++row) {
     moveTerminalCursor(row, 1);
     pending_ += "\x1b[2K";
@@ -239,8 +250,54 @@ void ScreenOutput::emitPending() {
   pending_.clear();
 }
 
+bool ScreenOutput::takeNewSize() {
+  int width = 0;
+  int height = 0;
+  if (!started_ || !session_ || !session_->takeResized(width, height)) return false;
+  resize(width, height);
+  return true;
+}
+
+void ScreenOutput::resize(int width, int height) {
+  width = std::max(width, 1);
+  height = std::max(height, 2);
+  if (width == width_ && height == height_) return;
+  // The rows of the scrolling area keep their places from the top, unless
+  // the cursor's row no longer fits: then the top rows go. The bottom row
+  // stays the bottom row; columns beyond the new width go.
+  const bool onBottomRow = row_ == height_;
+  const int shift = onBottomRow ? 0 : std::max(0, row_ - (height - 1));
+  std::vector<int> model(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), kUnknown);
+  const auto copyRow = [&](int from, int to) {
+    for (int column = 1; column <= std::min(width, width_); ++column) {
+      model[static_cast<std::size_t>(to - 1) * static_cast<std::size_t>(width) +
+            static_cast<std::size_t>(column - 1)] = model_[index(from, column)];
+    }
+  };
+  for (int row = 1 + shift; row < height_ && row - shift < height; ++row) copyRow(row, row - shift);
+  copyRow(height_, height);
+  row_ = onBottomRow ? height : std::clamp(row_ - shift, 1, height - 1);
+  column_ = std::min(column_, width + 1);
+  width_ = width;
+  height_ = height;
+  model_ = std::move(model);
+  // The terminal has moved what it showed its own way: all is drawn anew.
+  shown_.assign(model_.size(), kUnknown);
+  pending_ += wholeScreenScrolling();
+  pending_ += "\x1b[H\x1b[2J";
+  setScrollingArea();
+  for (int row = 1; row <= height_; ++row) {
+    for (int column = 1; column <= width_; ++column) {
+      if (model_[index(row, column)] != kUnknown) draw(row, column);
+    }
+  }
+  drawn_ = true;
+}
+
 void ScreenOutput::flush() {
-  if (session_ && session_->takeResumed()) redraw();
+  // A new size draws everything anew, which a resume asks for as well.
+  const bool resized = takeNewSize();
+  if (session_ && session_->takeResumed() && !resized) redraw();
   if (!drawn_) return;
   showCursor();
   emitPending();

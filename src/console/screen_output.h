@@ -43,8 +43,9 @@ class ScreenOutput : public ConsoleOutput {
   void redraw();
 
   // The session is told where the terminal's cursor stands around every
-  // write to the terminal, and asked at a flush whether the run was
-  // suspended since.
+  // write to the terminal and where the scrolling area is, and asked at
+  // each output whether the window changed size and at a flush whether the
+  // run was suspended since.
   void attach(ScreenSession* session) { session_ = session; }
 
   // The model's cell, for tests: its byte, or -1 when nothing was written there.
@@ -58,6 +59,10 @@ class ScreenOutput : public ConsoleOutput {
            static_cast<std::size_t>(column - 1);
   }
   void emitPending();
+  void setScrollingArea();
+  // Takes the window's new size, if it changed since the last output.
+  bool takeNewSize();
+  void resize(int width, int height);
   void leaveBottomRow();
   void putCharacter(unsigned char byte);
   void nextRow();

@@ -3,6 +3,8 @@
 
 namespace quentar {
 
+class TerminalOwner;
+
 bool isTerminal(int fd);
 
 // False for a terminal that cannot address its cursor: TERM unset, empty or
@@ -18,12 +20,14 @@ class KeyPressWait {
   virtual void waitForKeyPress() = 0;
 };
 
+// The wait on the keyboard `fd`, through the terminal's owner.
 class TerminalKeyPressWait : public KeyPressWait {
  public:
-  explicit TerminalKeyPressWait(int fd) : fd_(fd) {}
+  TerminalKeyPressWait(TerminalOwner& owner, int fd) : owner_(owner), fd_(fd) {}
   void waitForKeyPress() override;
 
  private:
+  TerminalOwner& owner_;
   int fd_;
 };
 

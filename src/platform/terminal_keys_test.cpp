@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/terminal_session.h"
+#include "platform/terminal_owner.h"
 
 namespace quentar {
 namespace {

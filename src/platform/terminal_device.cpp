@@ -1,0 +1,71 @@
+#include "platform/terminal_device.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quentar {
+
+bool PosixTerminalDevice::isTerminal(int fd) { return ::isatty(fd) == 1; }
+
+bool PosixTerminalDevice::modes(int fd, termios& modes) { return ::tcgetattr(fd, &modes) == 0; }
+
+bool PosixTerminalDevice::setModes(int fd, const termios& modes) {
+  while (::tcsetattr(fd, TCSANOW, &modes) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+void PosixTerminalDevice::write(int fd, const char* bytes, std::size_t size, bool waits) {
+  // Without waiting, the description is non-blocking for the writes alone:
+  // a terminal whose output is stopped (Ctrl-S) takes nothing, and that is
+  // dropped.
+  const int flags = waits ? -1 : ::fcntl(fd, F_GETFL);
+  if (flags >= 0 && !(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && waits && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd room{fd, POLLOUT, 0};
+      ::poll(&room, 1, -1);
+      continue;
+    }
+    if (n <= 0) break;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  if (flags >= 0 && !(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, flags);
+}
+
+long PosixTerminalDevice::read(int fd, char* buffer, std::size_t size, int timeoutMs) {
+  for (;;) {
+    pollfd waiting{fd, POLLIN, 0};
+    const int ready = ::poll(&waiting, 1, timeoutMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) return -1;
+    if (ready == 0) return 0;
+    const ssize_t n = ::read(fd, buffer, size);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    return n > 0 ? static_cast<long>(n) : -1;
+  }
+}
+
+void PosixTerminalDevice::discardInput(int fd) { ::tcflush(fd, TCIFLUSH); }
+
+bool PosixTerminalDevice::windowSize(int fd, int& width, int& height) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row < 2) return false;
+  width = size.ws_col;
+  height = size.ws_row;
+  return true;
+}
+
+int PosixTerminalDevice::openControllingTerminal() { return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); }
+
+void PosixTerminalDevice::close(int fd) { ::close(fd); }
+
+}  // namespace quentar
