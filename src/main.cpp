@@ -40,7 +40,7 @@ namespace {
 //  - Output on a terminal that cannot (TERM dumb): the redirected bytes on
 //    it, the keyboard as above.
 //  - Output elsewhere: the redirected bytes; a terminal on standard input
-//    keeps its modes, and each poll takes a byte of what it delivers.
+//    keeps its modes, and each poll takes a key of what it delivers.
 class ConsoleSetup {
  public:
   ConsoleSetup(ByteSink& standardOutput, TerminalOwner& terminal)
@@ -59,10 +59,8 @@ class ConsoleSetup {
       screen_->attach(&terminal_);
       screen_->start();
     }
-    if (keyboard && display) {
+    if (keyboard) {
       keys_ = std::make_unique<TerminalKeys>(STDIN_FILENO, typedAhead);
-    } else if (keyboard) {
-      keys_ = std::make_unique<TerminalBytes>(STDIN_FILENO);
     } else {
       keys_ = std::make_unique<RedirectedKeys>(STDIN_FILENO);
     }

@@ -112,23 +112,35 @@ bool readDelivered(int fd, std::string& into, std::size_t limit) {
 
 }  // namespace
 
-void TerminalKeys::readWaiting() { readDelivered(fd_, queue_, queue_.size() + 4096); }
+bool startsWithPartialSequence(const std::string& bytes) {
+  if (bytes.empty() || bytes[0] != kEscapeKey) return false;
+  if (bytes.size() == 1) return true;
+  if (bytes[1] == 'O') return bytes.size() == 2;
+  if (bytes[1] != '[') return false;
+  for (std::size_t i = 2; i < bytes.size(); ++i) {
+    if (!((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) return false;
+  }
+  return true;
+}
+
+// How long the rest of a sequence may take after its ESC: a terminal sends
+// a key's bytes together, a remote one within a few tens of milliseconds.
+constexpr int kSequenceRestMs = 50;
+// What one poll reads at most; bytes beyond it wait in the terminal's own
+// queue, so that a type-ahead of thousands of keys costs no memory here.
+constexpr std::size_t kReadLimit = 4096;
 
 std::optional<std::string> TerminalKeys::poll() {
-  readWaiting();
+  if (queue_.size() < kReadLimit) readDelivered(fd_, queue_, kReadLimit);
+  if (startsWithPartialSequence(queue_)) {
+    pollfd rest{fd_, POLLIN, 0};
+    if (::poll(&rest, 1, kSequenceRestMs) == 1) readDelivered(fd_, queue_, queue_.size() + kReadLimit);
+  }
   while (!queue_.empty()) {
     std::string key = takeKey(queue_);
     if (!key.empty()) return key;
   }
   return std::string();
-}
-
-std::optional<std::string> TerminalBytes::poll() {
-  if (queue_.empty()) readDelivered(fd_, queue_, 4096);
-  if (queue_.empty()) return std::string();
-  std::string key(1, queue_.front());
-  queue_.erase(0, 1);
-  return key;
 }
 
 }  // namespace quentar

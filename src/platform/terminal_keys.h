@@ -1,8 +1,11 @@
 #pragma once
-// Keys from a terminal in non-canonical mode. The poll never waits; it takes
-// one key per call in the order typed: a character, 1Bh for Escape alone, or
-// 00h and a scan code for the escape sequences of function, cursor and
-// editing keys.
+// Keys from a terminal, whatever its modes: the run's non-canonical mode, or
+// the modes a pager left (character mode), or line mode, where the bytes of
+// a line arrive once Enter is pressed. The poll takes one key per call in
+// the order typed: a character, 1Bh for an Escape alone (in line mode, an
+// ESC before the line end), or 00h and a scan code for the escape sequences
+// of function, cursor and editing keys. It waits only for the rest of a
+// sequence already begun.
 
 #include <string>
 
@@ -17,24 +20,13 @@ class TerminalKeys : public KeySource {
   std::optional<std::string> poll() override;
 
  private:
-  void readWaiting();
-
   int fd_;
   std::string queue_;
 };
 
-// A terminal whose modes the run leaves as they stand, because its output
-// goes elsewhere: each poll takes one byte of what the terminal has
-// delivered (in line mode, the bytes of a line once Enter is pressed).
-class TerminalBytes : public KeySource {
- public:
-  explicit TerminalBytes(int fd) : fd_(fd) {}
-  std::optional<std::string> poll() override;
-
- private:
-  int fd_;
-  std::string queue_;
-};
+// True when `bytes` begin with an escape sequence that is not complete yet
+// (ESC alone among them): its rest may still be on the way.
+bool startsWithPartialSequence(const std::string& bytes);
 
 // Numbers in key sequences stop growing here.
 inline constexpr int kMaxKeyNumber = 99999;

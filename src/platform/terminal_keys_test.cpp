@@ -1,6 +1,9 @@
 #include "platform/terminal_keys.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <vector>
 
 #include "platform/terminal_owner.h"
 
@@ -39,6 +42,40 @@ TEST(TerminalKeys, KeysStayInTheOrderTyped) {
   EXPECT_EQ(takeKey(bytes), "z");
   EXPECT_EQ(takeKey(bytes), "\x1b");
   EXPECT_EQ(bytes, "");
+}
+
+// What a terminal delivers, decoded alike in every mode: a cursor or
+// function key is a key, never an Escape; Escape is an ESC alone, or one
+// before a line end.
+TEST(TerminalKeys, EveryModeDecodesKeysAlike) {
+  const struct {
+    std::string delivered;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"\x1b[A", {extended(0x48)}},                // character mode, as a pager leaves it
+      {"\x1b[6~\n", {extended(0x51), "\n"}},       // PgDn and Enter in line mode
+      {"\x1bOP", {extended(0x3B)}},                // F1
+      {"\x1b\n", {"\x1b", "\n"}},                 // Escape in line mode
+      {"\x1b", {"\x1b"}},                         // Escape alone
+  };
+  for (const auto& c : cases) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], c.delivered.data(), c.delivered.size()), static_cast<ssize_t>(c.delivered.size()));
+    TerminalKeys keys(ends[0]);
+    std::vector<std::string> got;
+    for (std::size_t i = 0; i < c.keys.size(); ++i) got.push_back(keys.poll().value_or("end"));
+    EXPECT_EQ(got, c.keys) << c.delivered.substr(1);
+    EXPECT_EQ(keys.poll(), std::string());
+    ::close(ends[0]);
+    ::close(ends[1]);
+  }
+  // Whose rest may still be on the way, and is waited for a moment.
+  const std::pair<const char*, bool> partial[] = {
+      {"\x1b", true}, {"\x1b[", true}, {"\x1b[1;", true}, {"\x1bO", true},
+      {"\x1b[A", false}, {"\x1bx", false}, {"a\x1b", false}, {"", false},
+  };
+  for (const auto& [bytes, waits] : partial) EXPECT_EQ(startsWithPartialSequence(bytes), waits) << bytes;
 }
 
 TEST(TerminalKeys, CursorReportAmongTypedKeys) {
