@@ -248,5 +248,72 @@ TEST_F(PtyTest, StopInTheMiddleOfAListingThenContinue) {
   EXPECT_TRUE(sameModes(modes(), before_));
 }
 
+// Output to a pager, the terminal in the character mode the pager left: an
+// arrow key is one key for one file, not an Escape.
+TEST_F(PtyTest, ACursorKeyBehindAPagerIsNoEscape) {
+  for (char name : {'A', 'B', 'C'}) dir.write(std::string(1, name) + ".VOC", VocBuilder().header().terminator().bytes());
+  termios character = before_;
+  character.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  character.c_cc[VMIN] = 1;
+  ASSERT_EQ(::tcsetattr(slave_, TCSANOW, &character), 0);
+  type("\x1b[A");
+  const int out = ::open((dir / ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int pid = started(testing::startQuentar(dir.path(), {"*"}, slave_, out));
+  ::close(out);
+  EXPECT_EQ(finish(pid), 0);
+  EXPECT_NE(dir.read(".out").find("------C.VOC------"), std::string::npos) << dir.read(".out");
+}
+
+// SIGTERM while the terminal takes no output (Ctrl-S): the run ends all the
+// same, with the modes put back.
+TEST_F(PtyTest, ASignalEndsARunWhoseTerminalStoppedItsOutput) {
+  VocBuilder many;
+  many.header();
+  for (int i = 0; i < 100000; ++i) many.marker(static_cast<std::int16_t>(i));
+  dir.write("A.VOC", many.terminator().bytes());
+  const int pid = start({"a"}, {"TERM=xterm"});
+  ASSERT_TRUE(readUntil("Marker=100", 30, true));
+  type("\x13");  // Ctrl-S: the terminal stops taking output
+  // Whatever it wrote meanwhile is read; then nothing more comes.
+  readUntil("\x01\x02 never shown", 0.3);
+  ::kill(pid, SIGTERM);
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (running(pid) && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(running(pid)) << "still running";
+  type("\x11");  // Ctrl-Q
+  EXPECT_EQ(finish(pid), 128 + SIGTERM);
+  EXPECT_TRUE(sameModes(modes(), before_));
+}
+
+// A crash ends the run with the terminal put back, then the signal's own end.
+TEST_F(PtyTest, ACrashPutsTheTerminalBack) {
+  VocBuilder many;
+  many.header();
+  for (int i = 0; i < 100000; ++i) many.marker(static_cast<std::int16_t>(i));
+  dir.write("A.VOC", many.terminator().bytes());
+  for (int signal : {SIGSEGV, SIGABRT}) {
+    const int pid = start({"a"}, {"TERM=xterm"});
+    ASSERT_TRUE(readUntil("Marker=100", 30, true));
+    ::kill(pid, signal);
+    EXPECT_EQ(finish(pid), 128 + signal);
+    EXPECT_TRUE(sameModes(modes(), before_)) << signal;
+    EXPECT_NE(shown.find("\x1b" "7\x1b[r\x1b" "8", shown.rfind('\x18')), std::string::npos) << signal;
+  }
+}
+
+// The key prompt waits for a key, even on a terminal set non-blocking.
+TEST_F(PtyTest, TheKeyPromptWaitsOnANonBlockingTerminal) {
+  const int flags = ::fcntl(slave_, F_GETFL);
+  ASSERT_EQ(::fcntl(slave_, F_SETFL, flags | O_NONBLOCK), 0);  // shared with the run's descriptors
+  const int pid = start({"a;b"}, {"TERM=xterm"});
+  ASSERT_TRUE(readUntil("Hit any key to return to system", 30, true));
+  readUntil("\x01\x02 never shown", 0.5);
+  EXPECT_TRUE(running(pid)) << "ended without a key";
+  type("k");
+  EXPECT_EQ(finish(pid), 255);
+  EXPECT_TRUE(sameModes(modes(), before_));
+  ::fcntl(slave_, F_SETFL, flags);
+}
+
 }  // namespace
 }  // namespace quentar
