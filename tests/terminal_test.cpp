@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -75,6 +76,20 @@ class TerminalTest : public ::testing::Test {
   // Opens the FIFO's writing end (once the shell opens its reading end).
   int openKeys() { return ::open((dir / ".keys").c_str(), O_WRONLY); }
 
+  // A gate for the shell: `gateCommand()` in the script waits there until
+  // `openGate()`, so that keys sent before are typed ahead of the run,
+  // however long the test takes to send them.
+  std::string gateCommand() {
+    EXPECT_EQ(::mkfifo((dir / ".gate").c_str(), 0600), 0);
+    return "read go < .gate";
+  }
+  void openGate() {
+    const int gate = ::open((dir / ".gate").c_str(), O_WRONLY);
+    ASSERT_GE(gate, 0);
+    ASSERT_EQ(::write(gate, "\n", 1), 1);
+    ::close(gate);
+  }
+
   void expectTerminalRestored() {
     EXPECT_FALSE(dir.read(".stty-before").empty());
     EXPECT_EQ(dir.read(".stty-after"), dir.read(".stty-before"));
@@ -129,9 +144,9 @@ TEST_F(TerminalTest, TextBlockWithControlBytesAndAnEscapeSequence) {
 TEST_F(TerminalTest, EscapeTypedAheadStopsAfterTheFirstFile) {
   dir.write("A.VOC", VocBuilder().header().marker(1).marker(2).terminator().bytes());
   dir.write("B.VOC", "");
-  auto session = start("'*'", "stty -echo; sleep 1");
-  ASSERT_TRUE(session->waitForChild("sleep", 20));  // typed while the shell still sleeps
-  session->sendKeys({"Escape"});
+  auto session = start("'*'", "stty -echo; " + gateCommand());
+  session->sendKeys({"Escape"});  // typed while the shell waits at its gate
+  openGate();
   ASSERT_EQ(finished(), 0);
   EXPECT_EQ(session->screen(),
             screenOf(join({kBanner,
@@ -145,10 +160,10 @@ TEST_F(TerminalTest, EscapeTypedAheadStopsAfterTheFirstFile) {
 TEST_F(TerminalTest, KeysComeFromTheTerminalWhenOutputIsRedirected) {
   dir.write("A.VOC", "");
   dir.write("B.VOC", "");
-  auto session = start("'*' > .out", "stty -echo; sleep 1");
-  ASSERT_TRUE(session->waitForChild("sleep", 20));
+  auto session = start("'*' > .out", "stty -echo; " + gateCommand());
   // The terminal stays in line mode: its line arrives with Enter.
   session->sendKeys({"Escape", "Enter"});
+  openGate();
   ASSERT_EQ(finished(), 0);
   EXPECT_EQ(dir.read(".out").find("B.VOC"), std::string::npos);
   EXPECT_NE(dir.read(".out").find("------A.VOC------\r\n"), std::string::npos);
@@ -207,13 +222,101 @@ TEST_F(TerminalTest, TerminalRestoredAfterSigterm) {
   ASSERT_TRUE(session->waitForChild("quentar", 20));
   const int pid = session->childPid();
   ASSERT_EQ(::write(keys, "k", 1), 1);  // one file converts; the run waits at the next
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(session->waitForScreen(
+      [](const Rows& rows) { return std::find(rows.begin(), rows.end(), "    ---> Converting...Done.") != rows.end(); },
+      30));
   ::kill(pid, SIGTERM);
   EXPECT_EQ(finished(), 128 + SIGTERM);
   ::close(keys);
   EXPECT_TRUE(dir.exists("A.SDS"));
   expectTerminalRestored();
 }
+
+// SIGTERM in the middle of a long listing: what comes after the run starts
+// a line of its own below the last row drawn.
+TEST_F(TerminalTest, AfterSigtermTheShellStartsALineOfItsOwn) {
+  VocBuilder many;
+  many.header();
+  for (int i = 0; i < 100000; ++i) many.marker(static_cast<std::int16_t>(i));
+  dir.write("A.VOC", many.terminator().bytes());
+  auto session = start("a", "", "echo after-the-run");
+  ASSERT_TRUE(session->waitForChild("quentar", 20));
+  const int pid = session->childPid();
+  ASSERT_TRUE(session->waitForScreen(
+      [](const Rows& rows) {
+        return std::any_of(rows.begin(), rows.end(), [](const std::string& row) {
+          return row.find("Marker=2") != std::string::npos;
+        });
+      },
+      30));
+  ::kill(pid, SIGTERM);
+  EXPECT_EQ(finished(), 128 + SIGTERM);
+  expectTerminalRestored();
+  ASSERT_TRUE(session->waitForScreen(
+      [](const Rows& rows) { return std::find(rows.begin(), rows.end(), "after-the-run") != rows.end(); }, 20));
+  // The shell's own words, if it has any, stand on a line of their own too.
+  Rows screen = session->screen();
+  screen.erase(std::remove(screen.begin(), screen.end(), "Terminated"), screen.end());
+  auto above = std::find(screen.begin(), screen.end(), "after-the-run");
+  while (above != screen.begin() && (above == screen.end() || above->empty() || *above == "after-the-run")) --above;
+  // The last row drawn: a listing row, whole or in part ("%20729 ...").
+  EXPECT_EQ(above->substr(0, 1), "%") << ::testing::PrintToString(screen);
+  for (const std::string& row : screen) EXPECT_EQ(row.find("erminated"), std::string::npos) << row;
+}
+
+// A window that changes size while the run draws: the run goes on at the
+// new size, and its end and what follows come below the last row.
+class ResizedTerminalTest : public TerminalTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(ResizedTerminalTest, AWindowThatChangesSizeIsDrawnAtItsNewSize) {
+  {
+    const auto [width, height] = GetParam();
+    writeLongRun();
+    auto session = start("'*' < .keys", "", "echo after-the-run");
+    const int keys = openKeys();
+    ASSERT_GE(keys, 0);
+    ASSERT_EQ(::write(keys, "k", 1), 1);
+    ASSERT_TRUE(session->waitForScreen(
+        [](const Rows& rows) { return std::find(rows.begin(), rows.end(), "    ---> Converting...Done.") != rows.end(); },
+        30));
+    session->resize(width, height);
+    ASSERT_EQ(::write(keys, "kkkkkkk", 7), 7);
+    ::close(keys);
+    ASSERT_EQ(finished(), 0);
+    ASSERT_TRUE(session->waitForScreen(
+        [](const Rows& rows) { return std::find(rows.begin(), rows.end(), "after-the-run") != rows.end(); }, 20));
+    const Rows screen = session->screen();
+    ASSERT_EQ(screen.size(), static_cast<std::size_t>(height));
+    // The last file's rows in order, whole, then the two empty lines, then the shell.
+    const Rows tail = {" 1  Voice Data          1,310,680 163.8  8,000   Raw 8-bit",
+                       "    ---> Converting...Done.",
+                       " 2  Terminator                  0   0.0      0   N/A", "", "", "after-the-run"};
+    const auto after = std::find(screen.begin(), screen.end(), "after-the-run");
+    ASSERT_GE(after - screen.begin(), 5);
+    EXPECT_EQ(Rows(after - 5, after + 1), tail);
+    // Every row is a whole row of the run, or a piece of one that the
+    // narrower screen wrapped.
+    Rows known = join({tail, kHeading, {"Version:1.10", "Offset to 1st data block: 26"}});
+    for (char name = 'A'; name <= 'H'; ++name) {
+      known.push_back("                                ------" + std::string(1, name) + ".VOC------");
+    }
+    Rows pieces;
+    for (const std::string& row : known) {
+      for (std::size_t at = 0; at < row.size(); at += static_cast<std::size_t>(width)) {
+        std::string piece = row.substr(at, static_cast<std::size_t>(width));
+        while (!piece.empty() && piece.back() == ' ') piece.pop_back();
+        pieces.push_back(piece);
+      }
+    }
+    for (const std::string& row : screen) {
+      EXPECT_TRUE(row.empty() || std::find(pieces.begin(), pieces.end(), row) != pieces.end()) << row;
+    }
+    expectTerminalRestored();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(GrowAndShrink, ResizedTerminalTest,
+                         ::testing::Values(std::pair{100, 30}, std::pair{60, 12}));
 
 }  // namespace
 }  // namespace quentar

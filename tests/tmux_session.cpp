@@ -70,6 +70,20 @@ void TmuxSession::sendKeys(const std::vector<std::string>& keys) const {
   tmux(arguments);
 }
 
+void TmuxSession::resize(int width, int height) const {
+  tmux({"resize-window", "-x", std::to_string(width), "-y", std::to_string(height)});
+}
+
+bool TmuxSession::waitForScreen(const std::function<bool(const std::vector<std::string>&)>& seen,
+                                double seconds) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (seen(screen())) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return seen(screen());
+}
+
 int TmuxSession::childPid(const std::string& name) const {
   const std::string pane = tmux({"display-message", "-p", "#{pane_pid}"});
   const std::string children =

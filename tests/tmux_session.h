@@ -3,6 +3,7 @@
 // fixed size, running a shell script in a directory.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ class TmuxSession {
   // The screen's rows, trailing blanks removed.
   std::vector<std::string> screen() const;
   void sendKeys(const std::vector<std::string>& keys) const;
+  // The window's new size, as a user dragging its edge would make it.
+  void resize(int width, int height) const;
+  // Waits until some row of the screen satisfies `seen`; false after `seconds`.
+  bool waitForScreen(const std::function<bool(const std::vector<std::string>&)>& seen, double seconds) const;
   // The process id of the program named `name` that the pane's shell runs
   // now, or 0.
   int childPid(const std::string& name = "quentar") const;

@@ -116,5 +116,89 @@ TEST(ScreenOutput, LineFitUsesTheCursorColumn) {
   EXPECT_EQ(s.rows()[1], " 5 .......");
 }
 
+// A session whose window changes size when the test says so.
+class ResizingSession : public ScreenSession {
+ public:
+  void noteCursor(int, int) override {}
+  void noteScrollingArea(int bottom) override { area = bottom; }
+  bool takeResumed() override { return false; }
+  bool takeResized(int& w, int& h) override {
+    if (!resized) return false;
+    resized = false;
+    w = width;
+    h = height;
+    return true;
+  }
+  bool resized = false;
+  int width = 0;
+  int height = 0;
+  int area = 0;
+};
+
+// The rows of any screen's model; "." where nothing was written.
+Rows modelRows(const ScreenOutput& screen) {
+  Rows out;
+  for (int r = 1; r <= screen.height(); ++r) {
+    std::string line;
+    for (int c = 1; c <= screen.width(); ++c) {
+      const int cell = screen.cell(r, c);
+      line += cell < 0 ? '.' : static_cast<char>(cell);
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+// At the next output after the window changed, the screen goes on at the
+// new size: the rows kept where they fit, the cursor's row kept, the
+// bottom row the bottom row, everything drawn anew.
+TEST(ScreenOutput, ANewWindowSizeIsTakenAtTheNextOutput) {
+  const struct {
+    int width;
+    int height;
+    Rows rows;
+    std::pair<int, int> cursor;
+  } cases[] = {
+      {12, 6, {"aaaa........", "bbbb........", "cc .........", "............", "............", "keep........"},
+       {3, 4}},
+      // The top row goes, so that the cursor's row stays; the cursor stands past the edge.
+      {3, 3, {"bbb", "cc ", "kee"}, {2, 1}},
+  };
+  for (const auto& c : cases) {
+    SmallScreen s;
+    ResizingSession session;
+    s.screen.attach(&session);
+    s.screen.start();
+    s.screen.moveCursor(4, 1);
+    s.screen.write("keep");
+    s.screen.moveCursor(1, 1);
+    s.screen.write("aaaa");
+    s.screen.lineEnd();
+    s.screen.write("bbbb");
+    s.screen.lineEnd();
+    s.screen.write("cc");
+    s.screen.flush();
+    s.sink.clear();
+    session.resized = true;
+    session.width = c.width;
+    session.height = c.height;
+    s.screen.write(" ");
+    EXPECT_EQ(modelRows(s.screen), c.rows);
+    EXPECT_EQ(s.cursor(), c.cursor);
+    EXPECT_EQ(session.area, c.height - 1);
+    s.screen.flush();
+    // Cleared and drawn anew, with the new scrolling area.
+    const std::string redraw = "\x1b" "7\x1b[r\x1b" "8\x1b[H\x1b[2J\x1b[1;" + std::to_string(c.height - 1) + "r";
+    EXPECT_EQ(s.sink.bytes().substr(0, redraw.size()), redraw);
+    EXPECT_NE(s.sink.bytes().find("cc"), std::string::npos);
+    // Rows scroll at the new size.
+    for (int i = 0; i < c.height; ++i) s.screen.lineEnd();
+    s.screen.write("z");
+    EXPECT_EQ(s.cursor(), std::make_pair(c.height - 1, 2));
+    s.screen.finish();
+    EXPECT_EQ(session.area, 0);
+  }
+}
+
 }  // namespace
 }  // namespace quentar

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 namespace quentar {
 
@@ -20,18 +21,35 @@ bool PosixTerminalDevice::setModes(int fd, const termios& modes) {
   return true;
 }
 
+namespace {
+
+// How long a write that must not wait gives a busy terminal to take its
+// bytes, in all: one that has stopped its output (Ctrl-S) takes nothing in
+// that time, and the bytes are dropped.
+constexpr int kWriteGraceMs = 1000;
+
+// Milliseconds on a clock that a signal handler may read.
+long nowMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
+}
+
+}  // namespace
+
 void PosixTerminalDevice::write(int fd, const char* bytes, std::size_t size, bool waits) {
-  // Without waiting, the description is non-blocking for the writes alone:
-  // a terminal whose output is stopped (Ctrl-S) takes nothing, and that is
-  // dropped.
+  // Without waiting, the description is non-blocking for the writes alone.
   const int flags = waits ? -1 : ::fcntl(fd, F_GETFL);
   if (flags >= 0 && !(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  const long deadline = nowMs() + kWriteGraceMs;
   while (size > 0) {
     const ssize_t n = ::write(fd, bytes, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && waits && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const long left = deadline - nowMs();
+      if (!waits && left <= 0) break;
       pollfd room{fd, POLLOUT, 0};
-      ::poll(&room, 1, -1);
+      ::poll(&room, 1, waits ? -1 : static_cast<int>(left));
       continue;
     }
     if (n <= 0) break;

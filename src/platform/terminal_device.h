@@ -17,7 +17,8 @@ class TerminalDevice {
   virtual bool modes(int fd, termios& modes) = 0;
   virtual bool setModes(int fd, const termios& modes) = 0;
   // Writes `bytes`; with `waits`, for as long as the terminal takes time to
-  // take them; without, what it does not take at once is dropped.
+  // take them; without, what a busy terminal does not take within a moment
+  // (at once, when it has stopped its output) is dropped.
   virtual void write(int fd, const char* bytes, std::size_t size, bool waits) = 0;
   // Waits up to `timeoutMs` (-1: for ever) for bytes and reads what came:
   // their number, 0 when none came in time, -1 at the end or an error.
