@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/terminal_keys.h"
-#include "platform/terminal_owner.h"
+#include "terminal/terminal_keys.h"
+#include "terminal/terminal_owner.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quentar;

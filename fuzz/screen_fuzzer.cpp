@@ -13,28 +13,10 @@
 #include <utility>
 
 #include "console/screen_output.h"
-#include "platform/byte_sink.h"
-#include "platform/screen_session.h"
+#include "terminal/byte_sink.h"
+#include "scripted_screen_session.h"
 
 namespace {
-
-class FuzzedSession : public quentar::ScreenSession {
- public:
-  void noteCursor(int, int) override {}
-  void noteScrollingArea(int) override {}
-  bool takeResumed() override { return std::exchange(resumed, false); }
-  bool takeResized(int& w, int& h) override {
-    if (!resized) return false;
-    resized = false;
-    w = width;
-    h = height;
-    return true;
-  }
-  bool resumed = false;
-  bool resized = false;
-  int width = 80;
-  int height = 25;
-};
 
 // The model's sequences: ESC [ (digits ;)* final in H r K J, ESC D, ESC 7,
 // ESC 8. BEL passes through; nothing else below 20h.
@@ -60,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace quentar;
   if (size < 4) return 0;
   StringSink sink;
-  FuzzedSession session;
+  testing::ScriptedScreenSession session;
   session.width = sizeFrom(data[0], 1, 130);
   session.height = sizeFrom(data[1], 2, 40);
   ScreenOutput screen(sink, session.width, session.height, sizeFrom(data[2], 1, 40), sizeFrom(data[3], 1, 130));

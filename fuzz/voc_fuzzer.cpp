@@ -18,7 +18,7 @@
 #include "driver/run.h"
 #include "failure/failure.h"
 #include "files/file_table.h"
-#include "platform/dos_file_system.h"
+#include "dos/dos_file_system.h"
 #include "voc/block_report.h"
 
 namespace {

@@ -13,12 +13,14 @@ namespace quentar {
 namespace {
 
 const std::map<std::string, std::set<std::string>> kMayUse = {
-    {"driver", {"voc", "console", "files", "platform", "values", "failure"}},
+    {"driver", {"voc", "console", "files", "terminal", "dos", "values", "failure"}},
     {"voc", {"sds", "console", "files", "values", "failure"}},
     {"sds", {"console", "files", "values", "failure"}},
-    {"console", {"platform", "values", "failure"}},
-    {"files", {"platform", "values", "failure"}},
-    {"platform", {"values", "failure"}},
+    {"console", {"terminal", "values", "failure"}},
+    {"files", {"dos", "values", "failure"}},
+    // Two rooms on one level: neither uses the other.
+    {"terminal", {"values", "failure"}},
+    {"dos", {"values", "failure"}},
     {"values", {"failure"}},
     {"failure", {}},
 };

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_files.h"
+#include "dos/host_files.h"
 
 namespace quentar::testing {
 

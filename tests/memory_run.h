@@ -7,9 +7,9 @@
 #include "console/redirected_output.h"
 #include "files/file_table.h"
 #include "memory_host_files.h"
-#include "platform/byte_sink.h"
-#include "platform/dos_file_system.h"
-#include "platform/key_source.h"
+#include "terminal/byte_sink.h"
+#include "dos/dos_file_system.h"
+#include "terminal/key_source.h"
 
 namespace quentar::testing {
 

@@ -77,12 +77,14 @@ class TerminalTest : public ::testing::Test {
   int openKeys() { return ::open((dir / ".keys").c_str(), O_WRONLY); }
 
   // A gate for the shell: `gateCommand()` in the script waits there until
-  // `openGate()`, so that keys sent before are typed ahead of the run,
-  // however long the test takes to send them.
+  // `openGate()`, so that keys sent once `atGate()` are typed ahead of the
+  // run (and after what the script did before), however long the test
+  // takes to send them.
   std::string gateCommand() {
     EXPECT_EQ(::mkfifo((dir / ".gate").c_str(), 0600), 0);
-    return "read go < .gate";
+    return ": > .at-gate; read go < .gate";
   }
+  bool atGate() { return testing::waitForFile(dir.path() / ".at-gate", 20); }
   void openGate() {
     const int gate = ::open((dir / ".gate").c_str(), O_WRONLY);
     ASSERT_GE(gate, 0);
@@ -145,6 +147,7 @@ TEST_F(TerminalTest, EscapeTypedAheadStopsAfterTheFirstFile) {
   dir.write("A.VOC", VocBuilder().header().marker(1).marker(2).terminator().bytes());
   dir.write("B.VOC", "");
   auto session = start("'*'", "stty -echo; " + gateCommand());
+  ASSERT_TRUE(atGate());
   session->sendKeys({"Escape"});  // typed while the shell waits at its gate
   openGate();
   ASSERT_EQ(finished(), 0);
@@ -161,6 +164,7 @@ TEST_F(TerminalTest, KeysComeFromTheTerminalWhenOutputIsRedirected) {
   dir.write("A.VOC", "");
   dir.write("B.VOC", "");
   auto session = start("'*' > .out", "stty -echo; " + gateCommand());
+  ASSERT_TRUE(atGate());
   // The terminal stays in line mode: its line arrives with Enter.
   session->sendKeys({"Escape", "Enter"});
   openGate();

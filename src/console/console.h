@@ -24,7 +24,7 @@
 #include "console/console_output.h"
 #include "console/print_template.h"
 #include "values/text.h"
-#include "platform/key_source.h"
+#include "terminal/key_source.h"
 
 namespace quentar {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/console_output.h"
-#include "platform/byte_sink.h"
+#include "terminal/byte_sink.h"
 
 namespace quentar {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "console/cp437.h"
-#include "platform/control_sequences.h"
+#include "terminal/control_sequences.h"
 
 namespace quentar {
 namespace {

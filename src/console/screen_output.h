@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console/console_output.h"
-#include "platform/byte_sink.h"
-#include "platform/screen_session.h"
+#include "terminal/byte_sink.h"
+#include "terminal/screen_session.h"
 
 namespace quentar {
 

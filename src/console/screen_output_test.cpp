@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "scripted_screen_session.h"
 
 namespace quentar {
 namespace {
@@ -116,25 +117,6 @@ TEST(ScreenOutput, LineFitUsesTheCursorColumn) {
   EXPECT_EQ(s.rows()[1], " 5 .......");
 }
 
-// A session whose window changes size when the test says so.
-class ResizingSession : public ScreenSession {
- public:
-  void noteCursor(int, int) override {}
-  void noteScrollingArea(int bottom) override { area = bottom; }
-  bool takeResumed() override { return false; }
-  bool takeResized(int& w, int& h) override {
-    if (!resized) return false;
-    resized = false;
-    w = width;
-    h = height;
-    return true;
-  }
-  bool resized = false;
-  int width = 0;
-  int height = 0;
-  int area = 0;
-};
-
 // The rows of any screen's model; "." where nothing was written.
 Rows modelRows(const ScreenOutput& screen) {
   Rows out;
@@ -166,7 +148,7 @@ TEST(ScreenOutput, ANewWindowSizeIsTakenAtTheNextOutput) {
   };
   for (const auto& c : cases) {
     SmallScreen s;
-    ResizingSession session;
+    testing::ScriptedScreenSession session;
     s.screen.attach(&session);
     s.screen.start();
     s.screen.moveCursor(4, 1);

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "failure/failure.h"
-#include "platform/dos_names.h"
-#include "platform/name_expansion.h"
+#include "dos/dos_names.h"
+#include "dos/name_expansion.h"
 
 namespace quentar {
 

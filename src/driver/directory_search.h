@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "values/text.h"
-#include "platform/dos_file_system.h"
+#include "dos/dos_file_system.h"
 
 namespace quentar {
 

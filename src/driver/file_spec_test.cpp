@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "failure_matchers.h"
-#include "platform/host_files.h"
+#include "dos/host_files.h"
 #include "temp_dir.h"
 
 namespace quentar {

@@ -7,8 +7,8 @@
 #include "console/console.h"
 #include "failure/failure.h"
 #include "files/file_table.h"
-#include "platform/byte_sink.h"
-#include "platform/terminal.h"
+#include "terminal/byte_sink.h"
+#include "terminal/key_press_wait.h"
 
 namespace quentar {
 

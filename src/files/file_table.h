@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_file_system.h"
+#include "dos/dos_file_system.h"
 
 namespace quentar {
 

@@ -1,4 +1,4 @@
-#include "platform/directory_view.h"
+#include "dos/directory_view.h"
 
 #include <algorithm>
 

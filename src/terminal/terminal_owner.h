@@ -11,8 +11,8 @@
 
 #include <termios.h>
 
-#include "platform/screen_session.h"
-#include "platform/terminal_device.h"
+#include "terminal/screen_session.h"
+#include "terminal/terminal_device.h"
 
 namespace quentar {
 

@@ -1,17 +1,10 @@
 #pragma once
-// What the program needs of a terminal on standard input and output.
+// The key prompt's wait of a failed run on a console.
 
 namespace quentar {
 
 class TerminalOwner;
 
-bool isTerminal(int fd);
-
-// False for a terminal that cannot address its cursor: TERM unset, empty or
-// "dumb" (an editor's shell buffer, say).
-bool canAddressCursor(const char* term);
-
-// The one wait for a key of a failed run on a console.
 class KeyPressWait {
  public:
   virtual ~KeyPressWait() = default;

@@ -1,4 +1,4 @@
-#include "platform/key_source.h"
+#include "terminal/key_source.h"
 
 #include <poll.h>
 #include <unistd.h>

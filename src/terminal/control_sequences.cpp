@@ -1,4 +1,4 @@
-#include "platform/control_sequences.h"
+#include "terminal/control_sequences.h"
 
 namespace quentar {
 namespace {

@@ -1,10 +1,8 @@
-#include "platform/terminal.h"
+#include "terminal/cursor_addressing.h"
 
 #include <unistd.h>
 
 #include <string_view>
-
-#include "platform/terminal_owner.h"
 
 namespace quentar {
 
@@ -13,7 +11,5 @@ bool isTerminal(int fd) { return ::isatty(fd) == 1; }
 bool canAddressCursor(const char* term) {
   return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
 }
-
-void TerminalKeyPressWait::waitForKeyPress() { owner_.waitForKeyPress(fd_); }
 
 }  // namespace quentar

@@ -1,11 +1,11 @@
-#include "platform/terminal_keys.h"
+#include "terminal/terminal_keys.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <vector>
 
-#include "platform/terminal_owner.h"
+#include "terminal/terminal_owner.h"
 
 namespace quentar {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/name_expansion.h"
+#include "dos/name_expansion.h"
 
 #include <vector>
 

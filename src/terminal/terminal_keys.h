@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/key_source.h"
+#include "terminal/key_source.h"
 
 namespace quentar {
 

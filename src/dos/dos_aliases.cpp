@@ -1,11 +1,11 @@
-#include "platform/dos_aliases.h"
+#include "dos/dos_aliases.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <optional>
 
-#include "platform/dos_names.h"
+#include "dos/dos_names.h"
 #include "values/name_characters.h"
 #include "values/text.h"
 

@@ -1,4 +1,4 @@
-#include "platform/host_files.h"
+#include "dos/host_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>

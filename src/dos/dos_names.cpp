@@ -1,4 +1,4 @@
-#include "platform/dos_names.h"
+#include "dos/dos_names.h"
 
 #include "values/name_characters.h"
 #include "values/text.h"

@@ -1,4 +1,4 @@
-#include "platform/terminal_device.h"
+#include "terminal/terminal_device.h"
 
 #include <fcntl.h>
 #include <poll.h>

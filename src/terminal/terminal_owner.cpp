@@ -1,4 +1,4 @@
-#include "platform/terminal_owner.h"
+#include "terminal/terminal_owner.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <thread>
 
-#include "platform/control_sequences.h"
+#include "terminal/control_sequences.h"
 
 namespace quentar {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/dos_aliases.h"
+#include "dos/dos_aliases.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "memory_host_files.h"
-#include "platform/directory_view.h"
+#include "dos/directory_view.h"
 
 namespace quentar {
 namespace {

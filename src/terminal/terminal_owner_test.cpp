@@ -1,4 +1,4 @@
-#include "platform/terminal_owner.h"
+#include "terminal/terminal_owner.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

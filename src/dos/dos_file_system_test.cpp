@@ -1,4 +1,4 @@
-#include "platform/dos_file_system.h"
+#include "dos/dos_file_system.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

@@ -1,10 +1,10 @@
-#include "platform/dos_file_system.h"
+#include "dos/dos_file_system.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "failure/failure.h"
-#include "platform/name_expansion.h"
+#include "dos/name_expansion.h"
 
 namespace quentar {
 

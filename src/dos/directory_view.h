@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/dos_aliases.h"
-#include "platform/host_files.h"
+#include "dos/dos_aliases.h"
+#include "dos/host_files.h"
 
 namespace quentar {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/directory_view.h"
-#include "platform/host_files.h"
+#include "dos/directory_view.h"
+#include "dos/host_files.h"
 
 namespace quentar {
 
