@@ -14,12 +14,9 @@
 
 #include "console/console.h"
 #include "console/redirected_output.h"
-#include "driver/directory_search.h"
 #include "driver/run.h"
 #include "failure/failure.h"
-#include "files/file_table.h"
 #include "dos/dos_file_system.h"
-#include "voc/block_report.h"
 
 namespace {
 
@@ -48,16 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Console console(output, keys);
   PosixHostFiles host;
   DosFileSystem fileSystem(host, directory, directory);
-  FileTable files(fileSystem);
-  DirectorySearch search(fileSystem);
-  BlockReport report(console, files);
-  RunContext run{console, files, search, report};
+  WiredRun run(console, fileSystem);
   try {
-    runProgram("F.VOC", run);
+    run.run("F.VOC");
   } catch (const Failure&) {
     // Any failure may end a run; what matters is how it got there.
   }
-  files.closeAllFiles();
+  run.files().closeAllFiles();
   std::filesystem::remove(directory + "/F.SDS");
   return 0;
 }

@@ -107,12 +107,8 @@ std::string runInProcess(testing::TempDir& dir, const std::string& spec, std::fu
   Console console(output, keys);
   PosixHostFiles host;
   DosFileSystem view(host, dir.path().string(), dir.path().string());
-  FileTable files(view);
-  DirectorySearch search(view);
-  BlockReport report(console, files);
-  RunContext run{console, files, search, report};
-  runProgram(spec, run);
-  console.flush();
+  WiredRun run(console, view);
+  run.run(spec);
   return sink.bytes();
 }
 
@@ -193,6 +189,31 @@ TEST(Faults, OutputNamesThatAreLinksAreReplacedNotWrittenThrough) {
   ASSERT_EQ(runQuentar(scratch.path(), {"a"}).status, 0);
   EXPECT_EQ(dir.read("A.SDS"), scratch.read("A.SDS"));
   EXPECT_EQ(dir.read("C.SDS"), scratch.read("A.SDS"));
+}
+
+// With standard error apart from standard output, a failure adds one line
+// there in the usual form; standard output stays as it is.
+TEST(Faults, AFailureIsToldOnStandardErrorToo) {
+  testing::TempDir dir;
+  dir.write("BIRD.VOC", voiceFile(100));
+  std::filesystem::create_directory(dir.path() / "BIRD.SDS");
+  RunOptions apart;
+  apart.separateErrors = true;
+  const auto told = runQuentar(dir.path(), {"bird"}, apart);
+  const auto alone = runQuentar(dir.path(), {"bird"});
+  EXPECT_EQ(told.status, 255);
+  EXPECT_EQ(told.output, alone.output);  // the report itself, unchanged
+  EXPECT_NE(told.output.find("Path/File access error in module QUENTAR"), std::string::npos);
+  EXPECT_EQ(told.errors.substr(0, 12), "quentar: C:\\") << told.errors;
+  const std::string end = "\\BIRD.SDS (" + (dir / "BIRD.SDS") + "): Is a directory\n";
+  ASSERT_GE(told.errors.size(), end.size());
+  EXPECT_EQ(told.errors.substr(told.errors.size() - end.size()), end) << told.errors;
+  EXPECT_EQ(alone.errors, "");
+
+  // A failure that no system call gave: its message.
+  const auto rejected = runQuentar(dir.path(), {"a;b"}, apart);
+  EXPECT_EQ(rejected.status, 255);
+  EXPECT_EQ(rejected.errors, "quentar: Bad file name\n");
 }
 
 }  // namespace

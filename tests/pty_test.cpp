@@ -173,6 +173,8 @@ TEST_F(PtyTest, BreakKeysAnswerTheKeyPrompt) {
     type(key);
     EXPECT_EQ(finish(pid), 255);
     EXPECT_TRUE(sameModes(modes(), before_));
+    // Standard error is the same terminal: the screen holds the report alone.
+    EXPECT_EQ(shown.find("quentar:"), std::string::npos);
   }
 }
 

@@ -18,6 +18,7 @@ ProgramRun waitFor(pid_t child, const TempDir& files) {
   ProgramRun run;
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
   run.output = files.read("stdout");
+  if (files.exists("stderr")) run.errors = files.read("stderr");
   return run;
 }
 
@@ -73,6 +74,11 @@ ProgramRun runQuentar(const std::filesystem::path& directory, const std::vector<
         ::dup2(pipeEnds[1], STDOUT_FILENO);
         ::close(pipeEnds[1]);
         break;
+    }
+    if (options.separateErrors) {
+      ::dup2(openOrDie(files / "stderr", O_WRONLY | O_CREAT | O_TRUNC), STDERR_FILENO);
+    } else {
+      ::dup2(STDOUT_FILENO, STDERR_FILENO);
     }
     if (options.asPlainUser && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
       std::_Exit(123);

@@ -12,6 +12,7 @@ namespace quentar::testing {
 struct ProgramRun {
   int status = -1;  // exit status, or 128 + signal
   std::string output;
+  std::string errors;  // standard error, where the run's options kept it apart
 };
 
 // `input` nullopt leaves standard input closed.
@@ -23,6 +24,7 @@ struct RunOptions {
   std::optional<std::string> input = std::string(64, 'k');
   enum class Output { file, closed, brokenPipe } output = Output::file;
   bool asPlainUser = false;  // as root: become the user nobody first
+  bool separateErrors = false;  // standard error to a file of its own, else where standard output goes
 };
 ProgramRun runQuentar(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
                       const RunOptions& options);

@@ -1,17 +1,35 @@
 #include "driver/report_failure.h"
 
+#include <cstring>
+
+#include "failure/failure_messages.h"
 #include "failure/failure_report.h"
 
 namespace quentar {
+
+std::string diagnosticLine(const Failure& failure, const FileTable& files) {
+  std::string line = "quentar: ";
+  const auto& file = files.lastFailure();
+  const bool aboutFile = file && file->number == failure.number();
+  if (aboutFile) {
+    line += file->dosPath;
+    if (!file->hostPath.empty()) line += " (" + file->hostPath + ")";
+    line += ": ";
+  }
+  line += aboutFile && file->systemError != 0 ? std::string(std::strerror(file->systemError))
+                                              : std::string(failureMessage(failure.number()));
+  return line + "\n";
+}
 
 int reportFailure(const Failure& failure, Console& console, FileTable& files, const FailureExit& exit) {
   // What was printed before the failure comes first.
   console.flush();
   exit.standardOutput.write(failureReportText(failure.number(), failure.location()));
+  if (exit.diagnostics) exit.diagnostics->write(diagnosticLine(failure, files));
   files.closeAllFiles();
   if (exit.consoleOnBothStreams) {
     exit.standardOutput.write("\r\nHit any key to return to system");
-    exit.keys.waitForKeyPress();
+    exit.keyPressWait.waitForKeyPress();
     exit.standardOutput.write("\r\n");
   }
   if (exit.restoreTerminal) exit.restoreTerminal();

@@ -18,10 +18,18 @@ inline constexpr int kFailureExitStatus = 255;
 // entry built them.
 struct FailureExit {
   ByteSink& standardOutput;  // the report is written here, around the console
-  KeyPressWait& keys;
+  KeyPressWait& keyPressWait;
   bool consoleOnBothStreams = false;  // standard input and output are terminals
   std::function<void()> restoreTerminal;
+  // Standard error where it is another file than standard output: a line
+  // in the usual form of a Unix command goes there too.
+  ByteSink* diagnostics = nullptr;
 };
+
+// That line: "quentar: ", the file by its DOS name and host path where a
+// file operation failed, and the system's reason, or the failure's message
+// where no system call failed.
+std::string diagnosticLine(const Failure& failure, const FileTable& files);
 
 // Reports `failure` and gives the exit status for the program's entry to return.
 int reportFailure(const Failure& failure, Console& console, FileTable& files, const FailureExit& exit);

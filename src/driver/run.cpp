@@ -73,4 +73,10 @@ void runProgram(std::string_view commandText, RunContext& run) {
   }
 }
 
+void WiredRun::run(std::string_view commandText) {
+  runProgram(commandText, context_);
+  files_.closeAllFiles();
+  context_.console.flush();
+}
+
 }  // namespace quentar

@@ -19,6 +19,28 @@ struct RunContext {
   BlockReport& report;
 };
 
+// A run wired in one place: the file table and the search on a DOS view of
+// the host, the report on the console. The program, its fault tests and
+// its fuzz target build their runs with it.
+class WiredRun {
+ public:
+  WiredRun(Console& console, DosFileSystem& fileSystem)
+      : files_(fileSystem), search_(fileSystem), report_(console, files_),
+        context_{console, files_, search_, report_} {}
+  WiredRun(const WiredRun&) = delete;
+  WiredRun& operator=(const WiredRun&) = delete;
+
+  FileTable& files() { return files_; }
+  // Runs the program on `commandText`; returns when the run ends normally.
+  void run(std::string_view commandText);
+
+ private:
+  FileTable files_;
+  DirectorySearch search_;
+  BlockReport report_;
+  RunContext context_;
+};
+
 inline constexpr std::string_view kVersionText = "1.0";
 inline constexpr std::string_view kDateText = "02-Mar-93";
 

@@ -32,15 +32,25 @@ bool refusesAccess(int error) {
   return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY;
 }
 
+}  // namespace
+
+int FileTable::note(int failure, const std::string& dosPath, const std::string& hostPath, int systemError) {
+  lastFailure_ = FileFailure{failure, dosPath, hostPath, systemError};
+  return failure;
+}
+
+int FileTable::noteSystem(int systemError, bool whileWriting, const OpenFile& file) {
+  return note(failureForErrno(systemError, whileWriting), file.dosPath, file.hostPath, systemError);
+}
+
 // A file opened for reading only refuses writes: as a write-protected disk
 // when the system refused to write to it for that reason, otherwise as an
 // access error.
-void requireWritable(const OpenFile& file) {
+void FileTable::requireWritable(const OpenFile& file) {
   if (file.writable) return;
-  raiseFailure(file.writeRefusal == EROFS ? kPermissionDenied : kPathFileAccessError);
+  raiseFailure(note(file.writeRefusal == EROFS ? kPermissionDenied : kPathFileAccessError, file.dosPath,
+                    file.hostPath, file.writeRefusal));
 }
-
-}  // namespace
 
 OpenFile& FileTable::entry(int fileNumber) {
   if (fileNumber < 1 || fileNumber > 255 || !files_[static_cast<std::size_t>(fileNumber)]) {
@@ -70,13 +80,22 @@ int FileTable::openWithRetries(const std::string& path, int extraFlags, bool& wr
 
 // A new, empty file of its own; ENOSPC there is a directory without room
 // for another entry.
-int FileTable::createExclusive(const std::string& path) {
+int FileTable::createExclusive(const std::string& path, const std::string& dosPath) {
   const int handle = retryInterrupted([&] { return host_.openFile(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW); });
-  if (handle == -ENOSPC || handle == -EDQUOT) raiseFailure(kTooManyFiles);
+  if (handle == -ENOSPC || handle == -EDQUOT) raiseFailure(note(kTooManyFiles, dosPath, path, -handle));
   return handle;
 }
 
-OpenFile& FileTable::open(const HostLookup& found, int fileNumber, bool toReplace) {
+HostLookup FileTable::lookUpForOpen(std::string_view name, int fileNumber, std::string& dosPath) {
+  if (fileNumber < 1 || fileNumber > 255 || name.empty()) raiseFailure(kBadFileNameOrNumber);
+  if (files_[static_cast<std::size_t>(fileNumber)]) raiseFailure(kFileAlreadyOpen);
+  dosPath = fileSystem_.expand(name);
+  HostLookup found = fileSystem_.lookUp(dosPath);
+  if (found.status == HostLookup::Status::directoryMissing) raiseFailure(note(kPathNotFound, dosPath, "", ENOENT));
+  return found;
+}
+
+OpenFile& FileTable::open(const HostLookup& found, const std::string& dosPath, int fileNumber, bool toReplace) {
   auto& slot = files_[static_cast<std::size_t>(fileNumber)];
   // Never waits for the other end of a FIFO, and never follows a link to
   // a file that is to be replaced.
@@ -87,7 +106,7 @@ OpenFile& FileTable::open(const HostLookup& found, int fileNumber, bool toReplac
   bool replaceName = false;
   int handle = openWithRetries(found.path, extraFlags, writable, writeRefusal);
   if (handle == -ENOENT) {
-    handle = createExclusive(found.path);
+    handle = createExclusive(found.path, dosPath);
     if (handle >= 0) {
       writable = madeEmpty = true;
       if (found.status == HostLookup::Status::missing) fileSystem_.noteCreated(found);
@@ -100,6 +119,7 @@ OpenFile& FileTable::open(const HostLookup& found, int fileNumber, bool toReplac
     replaceName = true;  // a symbolic link: never opened
     handle = -1;
   } else if (handle < 0) {
+    note(failureForErrno(-handle, false), dosPath, found.path, -handle);
     raiseSystemFailure(-handle, false);
   }
   if (handle >= 0 && !madeEmpty) {
@@ -109,36 +129,34 @@ OpenFile& FileTable::open(const HostLookup& found, int fileNumber, bool toReplac
     const bool regular = known == 0 && status.kind == HostStatus::Kind::regular;
     if (!regular && !toReplace) {
       host_.closeFile(handle);
-      raiseFailure(known < 0 ? failureForErrno(-known, false) : kPathFileAccessError);
+      raiseFailure(note(known < 0 ? failureForErrno(-known, false) : kPathFileAccessError, dosPath, found.path,
+                        known < 0 ? -known : 0));
     }
     replaceName = toReplace && (!regular || status.links != 1);
     if (regular) host_.makeBlocking(handle);
   }
-  slot.emplace(OpenFile{handle, writable, writable ? 0 : writeRefusal, found.path, madeEmpty, replaceName,
-                        0, {}, 0, {}});
+  slot.emplace(OpenFile{handle, writable, writable ? 0 : writeRefusal, found.path, dosPath, madeEmpty,
+                        replaceName, 0, {}, 0, {}});
   return *slot;
 }
 
 void FileTable::openBinaryFile(std::string_view name, int fileNumber) {
-  if (fileNumber < 1 || fileNumber > 255 || name.empty()) raiseFailure(kBadFileNameOrNumber);
-  if (files_[static_cast<std::size_t>(fileNumber)]) raiseFailure(kFileAlreadyOpen);
-  const HostLookup found = fileSystem_.lookUp(fileSystem_.expand(name));
-  if (found.status == HostLookup::Status::directoryMissing) raiseFailure(kPathNotFound);
-  open(found, fileNumber, false);
+  std::string dosPath;
+  const HostLookup found = lookUpForOpen(name, fileNumber, dosPath);
+  open(found, dosPath, fileNumber, false);
 }
 
 void FileTable::openToReplace(std::string_view name, int fileNumber, int readFile) {
-  if (fileNumber < 1 || fileNumber > 255 || name.empty()) raiseFailure(kBadFileNameOrNumber);
-  if (files_[static_cast<std::size_t>(fileNumber)]) raiseFailure(kFileAlreadyOpen);
   const FileIdentity input = identity(entry(readFile));
-  const HostLookup found = fileSystem_.lookUp(fileSystem_.expand(name));
-  if (found.status == HostLookup::Status::directoryMissing) raiseFailure(kPathNotFound);
-  const OpenFile& file = open(found, fileNumber, true);
+  std::string dosPath;
+  const HostLookup found = lookUpForOpen(name, fileNumber, dosPath);
+  const OpenFile& file = open(found, dosPath, fileNumber, true);
   // A voice file already named so, or reached again by another name, is
   // never written over while it is read.
   if (file.handle >= 0 && identity(file) == input) {
+    const std::string hostPath = file.hostPath;
     closeFile(fileNumber);
-    raiseFailure(kFileAlreadyOpen);
+    raiseFailure(note(kFileAlreadyOpen, dosPath, hostPath, 0));
   }
 }
 
@@ -172,7 +190,7 @@ int FileTable::readBytesOrFailure(int fileNumber, std::span<char> target) {
     }
     const long got = host_.readAt(file.handle, into, file.offset);
     if (got == -EINTR) continue;
-    if (got < 0) return failureForErrno(static_cast<int>(-got), false);
+    if (got < 0) return noteSystem(static_cast<int>(-got), false, file);
     if (got == 0) break;
     if (direct) {
       done += static_cast<std::size_t>(got);
@@ -203,7 +221,8 @@ FileTable::WriteOutcome FileTable::writeBytesOrFailure(int fileNumber, std::span
     const long written = host_.writeAt(file.handle, source.subspan(outcome.written), file.offset);
     if (written == -EINTR) continue;
     if (written <= 0) {
-      outcome.failure = written == 0 ? kDiskFull : failureForErrno(static_cast<int>(-written), true);
+      outcome.failure = written == 0 ? note(kDiskFull, file.dosPath, file.hostPath, 0)
+                                     : noteSystem(static_cast<int>(-written), true, file);
       break;
     }
     file.offset += written;
@@ -234,9 +253,9 @@ void FileTable::startAfresh(int fileNumber) {
     // Never written through: the name goes, a file of its own takes it.
     if (file.handle >= 0) host_.closeFile(std::exchange(file.handle, -1));
     const int removed = host_.removeEntry(file.hostPath);
-    if (removed < 0 && removed != -ENOENT) raiseSystemFailure(-removed, true);
-    const int created = createExclusive(file.hostPath);
-    if (created < 0) raiseSystemFailure(-created, true);
+    if (removed < 0 && removed != -ENOENT) raiseFailure(noteSystem(-removed, true, file));
+    const int created = createExclusive(file.hostPath, file.dosPath);
+    if (created < 0) raiseFailure(noteSystem(-created, true, file));
     file.handle = created;
     file.writable = true;
     file.replaceName = false;
@@ -246,13 +265,13 @@ void FileTable::startAfresh(int fileNumber) {
   // A file this open made is empty and nobody else's.
   if (file.madeEmpty) return;
   const int result = retryInterrupted([&] { return host_.truncateFile(file.handle, 0); });
-  if (result < 0) raiseSystemFailure(-result, true);
+  if (result < 0) raiseFailure(noteSystem(-result, true, file));
 }
 
 FileIdentity FileTable::identity(const OpenFile& file) {
   HostStatus status;
   const int result = host_.statusOfHandle(file.handle, status);
-  if (result < 0) raiseSystemFailure(-result, false);
+  if (result < 0) raiseFailure(noteSystem(-result, false, file));
   return {status.device, status.inode};
 }
 
@@ -260,12 +279,12 @@ void FileTable::closeFile(int fileNumber) {
   if (fileNumber < 1 || fileNumber > 255) return;
   auto& slot = files_[static_cast<std::size_t>(fileNumber)];
   if (!slot) return;
-  const int handle = slot->handle;
+  const OpenFile file = std::move(*slot);
   slot.reset();
-  if (handle < 0) return;
+  if (file.handle < 0) return;
   // The handle is released whatever close reports; EINTR lost nothing.
-  const int result = host_.closeFile(handle);
-  if (result < 0 && result != -EINTR) raiseSystemFailure(-result, true);
+  const int result = host_.closeFile(file.handle);
+  if (result < 0 && result != -EINTR) raiseFailure(noteSystem(-result, true, file));
 }
 
 void FileTable::closeAllFiles() {

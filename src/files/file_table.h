@@ -20,6 +20,7 @@ struct OpenFile {
   // Why a file open for reading only could not be opened for writing.
   int writeRefusal = 0;
   std::string hostPath;
+  std::string dosPath;  // the expanded DOS name it was opened under
   bool madeEmpty = false;  // made by this open and not written since: empty, a file of its own
   // Opened to be replaced, and not a regular file of one link (or a link):
   // startAfresh puts a new file in its place.
@@ -29,6 +30,15 @@ struct OpenFile {
   std::string buffer;
   std::int64_t bufferOffset = 0;
   std::string spare;  // where the next read-ahead block arrives
+};
+
+// The file and the system's reason behind the last failure of a file
+// operation, for a report that names them.
+struct FileFailure {
+  int number = 0;
+  std::string dosPath;
+  std::string hostPath;  // empty where no host file was reached
+  int systemError = 0;   // 0 where no system call failed
 };
 
 // The device and inode of an open file.
@@ -78,18 +88,27 @@ class FileTable {
   // Closes every open file; errors at close are not reported.
   void closeAllFiles();
 
+  // The last failure of a file operation that this table raised or gave.
+  const std::optional<FileFailure>& lastFailure() const { return lastFailure_; }
+
  private:
   OpenFile& entry(int fileNumber);
   const OpenFile& entry(int fileNumber) const;
   int openWithRetries(const std::string& path, int extraFlags, bool& writable, int& writeRefusal);
+  HostLookup lookUpForOpen(std::string_view name, int fileNumber, std::string& dosPath);
   // Opens `found` into `fileNumber`'s slot; gives the slot.
-  OpenFile& open(const HostLookup& found, int fileNumber, bool toReplace);
-  int createExclusive(const std::string& path);
+  OpenFile& open(const HostLookup& found, const std::string& dosPath, int fileNumber, bool toReplace);
+  int createExclusive(const std::string& path, const std::string& dosPath);
+  void requireWritable(const OpenFile& file);
+  // Notes a failure and its file for the report; gives its number.
+  int note(int failure, const std::string& dosPath, const std::string& hostPath, int systemError);
+  int noteSystem(int systemError, bool whileWriting, const OpenFile& file);
   FileIdentity identity(const OpenFile& file);
 
   DosFileSystem& fileSystem_;
   HostFiles& host_;
   std::array<std::optional<OpenFile>, 256> files_;
+  std::optional<FileFailure> lastFailure_;
 };
 
 }  // namespace quentar

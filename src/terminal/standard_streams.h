@@ -8,4 +8,7 @@ namespace quentar {
 // end before it opens any file.
 bool ensureStandardStreams(const char* nullDevice = "/dev/null");
 
+// True when the two descriptors lead to one file (a terminal, a pipe, a file).
+bool sameFile(int a, int b);
+
 }  // namespace quentar

@@ -1,0 +1,50 @@
+#include "driver/console_setup.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "terminal/cursor_addressing.h"
+#include "terminal/standard_streams.h"
+#include "terminal/terminal_keys.h"
+
+namespace quentar {
+
+StandardStreams StandardStreams::ofThisProcess() {
+  StandardStreams streams;
+  streams.keyboard = isTerminal(STDIN_FILENO);
+  streams.display = isTerminal(STDOUT_FILENO);
+  streams.screen = streams.display && canAddressCursor(std::getenv("TERM"));
+  streams.separateErrors = !sameFile(STDOUT_FILENO, STDERR_FILENO);
+  return streams;
+}
+
+ConsoleSetup::ConsoleSetup(const StandardStreams& streams, ByteSink& standardOutput, TerminalOwner& terminal)
+    : redirected_(standardOutput), terminal_(terminal) {
+  std::string typedAhead;
+  if (streams.display) typedAhead = terminal_.start(STDIN_FILENO, STDOUT_FILENO, streams.screen).typedAhead;
+  if (streams.screen) {
+    const TerminalStart& start = terminal_.started();
+    screen_ = std::make_unique<ScreenOutput>(standardOutput, start.width, start.height, start.row, start.column);
+    screen_->attach(&terminal_);
+    screen_->start();
+  }
+  if (streams.keyboard) {
+    keys_ = std::make_unique<TerminalKeys>(STDIN_FILENO, typedAhead);
+  } else {
+    keys_ = std::make_unique<RedirectedKeys>(STDIN_FILENO);
+  }
+}
+
+void ConsoleSetup::restore() {
+  if (screen_) screen_->finish();
+  terminal_.restore();
+}
+
+void ConsoleSetup::restoreAfterReport() {
+  if (screen_) screen_->finishAfterRawOutput();
+  terminal_.restore();
+}
+
+}  // namespace quentar
