@@ -17,7 +17,7 @@ Text numberItemText(const PrintItem& item) {
 
 }  // namespace
 
-ConsoleOutput& Console::output() {
+ConsoleOutput& Console::writeFormattedThenOutput() {
   if (!formatted_.empty()) {
     output_.write(formatted_);
     formatted_.clear();
@@ -32,7 +32,7 @@ void Console::printItem(const PrintItem& item, Ending ending) {
     printPlain(item);
   }
   if (ending == kEndLine) {
-    output().lineEnd();
+    writeFormattedThenOutput().lineEnd();
     formatting_ = false;
   }
 }
@@ -41,7 +41,7 @@ void Console::printPlain(const PrintItem& item) {
   const auto* view = std::get_if<std::string_view>(&item);
   const Text number = view ? Text() : numberItemText(item);
   const std::string_view text = view ? *view : std::string_view(number);
-  ConsoleOutput& out = output();
+  ConsoleOutput& out = writeFormattedThenOutput();
   const int room = out.width() - out.column() + 1;
   if (static_cast<int>(text.size()) > room && out.column() != 1) out.lineEnd();
   out.write(text);
@@ -95,7 +95,7 @@ void Console::printFormatted(const PrintItem& item) {
 }
 
 void Console::locateCursor(int row, int column) {
-  ConsoleOutput& out = output();
+  ConsoleOutput& out = writeFormattedThenOutput();
   if (row < 1 || row > out.height() || column < 1 || column > out.width()) {
     raiseFailure(kIllegalFunctionCall);
   }
@@ -103,7 +103,7 @@ void Console::locateCursor(int row, int column) {
 }
 
 std::optional<Text> Console::pollKey() {
-  output().flush();
+  writeFormattedThenOutput().flush();
   return keys_.poll();
 }
 

@@ -45,22 +45,22 @@ class Console {
   void printInteger(std::int16_t n, Ending ending) { printItem(n, ending); }
   void startTemplate(std::string_view templateText);
 
-  int cursorRow() { return output().cursorRow(); }
-  int cursorColumn() { return output().cursorColumn(); }
+  int cursorRow() { return writeFormattedThenOutput().cursorRow(); }
+  int cursorColumn() { return writeFormattedThenOutput().cursorColumn(); }
   void locateCursor(int row, int column);
 
   // One key, never waiting; nullopt when redirected input is used up.
   std::optional<Text> pollKey();
-  void flush() { output().flush(); }
-  void update() { output().update(); }
-  void clearAhead(int cells) { output().clearAhead(cells); }
+  void flush() { writeFormattedThenOutput().flush(); }
+  void showNow() { writeFormattedThenOutput().showNow(); }
+  void clearAhead(int cells) { writeFormattedThenOutput().clearAhead(cells); }
 
  private:
   void printPlain(const PrintItem& item);
   void printFormatted(const PrintItem& item);
-  // The output, with the formatted text of the statement so far written to
-  // it first.
-  ConsoleOutput& output();
+  // Writes the formatted text of the statement so far to the output, and
+  // gives the output.
+  ConsoleOutput& writeFormattedThenOutput();
 
   ConsoleOutput& output_;
   KeySource& keys_;

@@ -23,10 +23,13 @@ class ConsoleOutput {
   // Moves the cursor; row and column are already checked against the screen.
   virtual void moveCursor(int row, int column) = 0;
 
-  // Hands everything buffered to the system.
+  // Hands everything buffered to the system: at the end of a run, before a
+  // key poll and before a failure report.
   virtual void flush() = 0;
-  // Makes what was printed visible now; a redirected output may keep it buffered.
-  virtual void update() {}
+  // Makes what was printed visible now where that matters while the run
+  // goes on (the progress on a screen); a redirected output keeps it
+  // buffered, so that a conversion costs no write per packet.
+  virtual void showNow() {}
   // Blanks the next `cells` cells without moving the cursor; an output
   // without cells ignores it.
   virtual void clearAhead(int /*cells*/) {}

@@ -34,7 +34,7 @@ void ScreenOutput::setScrollingArea() {
   // Setting the margins homes the terminal's cursor.
   pending_ += scrollingArea(height_ - 1);
   terminalRow_ = terminalColumn_ = 0;
-  drawn_ = true;
+  unflushed_ = true;
 }
 
 void ScreenOutput::start() {
@@ -46,7 +46,7 @@ void ScreenOutput::start() {
 void ScreenOutput::finish() {
   if (!started_) return;
   pending_ += wholeScreenScrolling();
-  drawn_ = true;
+  unflushed_ = true;
   flush();
   // Told after the bytes went out, and only then: the run no longer resizes
   // or redraws.
@@ -61,7 +61,7 @@ void ScreenOutput::finishAfterRawOutput() {
   terminal_.write(wholeScreenScrolling());
   if (session_) session_->noteScrollingArea(0);
   pending_.clear();
-  drawn_ = false;
+  unflushed_ = false;
 }
 
 int ScreenOutput::cursorRow() const {
@@ -96,7 +96,7 @@ void ScreenOutput::write(std::string_view bytes) {
     switch (byte) {
       case 0x07:
         pending_ += '\a';
-        drawn_ = true;
+        unflushed_ = true;
         break;
       case 0x09:
         do {
@@ -184,7 +184,7 @@ void ScreenOutput::scroll() {
   // Index at the bottom margin scrolls the area by one row on the terminal.
   moveTerminalCursor(last, std::clamp(terminalColumn_, 1, width_));
   pending_ += "\x1b" "D";
-  drawn_ = true;
+  unflushed_ = true;
   for (std::vector<int>* cells : {&model_, &shown_}) {
     std::copy(cells->begin() + width_,
               cells->begin() + static_cast<std::ptrdiff_t>(index(last, 1)) + width_, cells->begin());
@@ -199,7 +199,7 @@ void ScreenOutput::clearArea() {
     std::fill_n(model_.begin() + static_cast<std::ptrdiff_t>(index(row, 1)), width_, ' ');
     std::fill_n(shown_.begin() + static_cast<std::ptrdiff_t>(index(row, 1)), width_, ' ');
   }
-  drawn_ = true;
+  unflushed_ = true;
 }
 
 void ScreenOutput::draw(int row, int column) {
@@ -208,7 +208,7 @@ void ScreenOutput::draw(int row, int column) {
   moveTerminalCursor(row, column);
   pending_ += glyphOf(static_cast<unsigned char>(model_[at]));
   shown_[at] = model_[at];
-  drawn_ = true;
+  unflushed_ = true;
   // After the last column the terminal's own idea of the cursor varies.
   if (column == width_) {
     terminalRow_ = terminalColumn_ = 0;
@@ -239,7 +239,7 @@ void ScreenOutput::redraw() {
       if (model_[index(row, column)] != kUnknown) draw(row, column);
     }
   }
-  drawn_ = true;
+  unflushed_ = true;
 }
 
 void ScreenOutput::emitPending() {
@@ -291,17 +291,17 @@ void ScreenOutput::resize(int width, int height) {
       if (model_[index(row, column)] != kUnknown) draw(row, column);
     }
   }
-  drawn_ = true;
+  unflushed_ = true;
 }
 
 void ScreenOutput::flush() {
   // A new size draws everything anew, which a resume asks for as well.
   const bool resized = takeNewSize();
   if (session_ && session_->takeResumed() && !resized) redraw();
-  if (!drawn_) return;
+  if (!unflushed_) return;
   showCursor();
   emitPending();
-  drawn_ = false;
+  unflushed_ = false;
 }
 
 }  // namespace quentar

@@ -28,7 +28,7 @@ class ScreenOutput : public ConsoleOutput {
   int cursorColumn() const override;
   void moveCursor(int row, int column) override;
   void flush() override;
-  void update() override { flush(); }
+  void showNow() override { flush(); }
   void clearAhead(int cells) override;
 
   // Sets the scrolling area on the terminal; undone by `finish`.
@@ -83,7 +83,7 @@ class ScreenOutput : public ConsoleOutput {
   int terminalRow_ = 0;     // 0: not known
   int terminalColumn_ = 0;
   std::string pending_;     // bytes for the terminal, not yet written
-  bool drawn_ = false;      // something was drawn since the last flush
+  bool unflushed_ = false;  // bytes were made for the terminal since the last flush
   bool started_ = false;
   ScreenSession* session_ = nullptr;
 };

@@ -100,11 +100,11 @@ TEST(ScreenOutput, UnchangedCellsCostNothing) {
   console.locateCursor(1, 3);
   console.printText(" 33 %", kContinueLine);
   console.locateCursor(1, 3);
-  console.update();
+  console.showNow();
   EXPECT_EQ(s.sink.bytes(), "");
   console.printText(" 34 %", kContinueLine);
   console.locateCursor(1, 3);
-  console.update();
+  console.showNow();
   EXPECT_EQ(s.sink.bytes(), "\x1b[1;5H4\x1b[1;3H");
 }
 

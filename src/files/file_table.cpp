@@ -146,11 +146,11 @@ void FileTable::openBinaryFile(std::string_view name, int fileNumber) {
   open(found, dosPath, fileNumber, false);
 }
 
-void FileTable::openToReplace(std::string_view name, int fileNumber, int readFile) {
+void FileTable::openReplacing(std::string_view name, int fileNumber, int readFile) {
   const FileIdentity input = identity(entry(readFile));
   std::string dosPath;
   const HostLookup found = lookUpForOpen(name, fileNumber, dosPath);
-  const OpenFile& file = open(found, dosPath, fileNumber, true);
+  OpenFile& file = open(found, dosPath, fileNumber, true);
   // A voice file already named so, or reached again by another name, is
   // never written over while it is read.
   if (file.handle >= 0 && identity(file) == input) {
@@ -158,13 +158,14 @@ void FileTable::openToReplace(std::string_view name, int fileNumber, int readFil
     closeFile(fileNumber);
     raiseFailure(note(kFileAlreadyOpen, dosPath, hostPath, 0));
   }
+  emptyOrReplace(file);
 }
 
 void FileTable::readBytes(int fileNumber, std::span<char> target) {
-  if (const int failure = readBytesOrFailure(fileNumber, target)) raiseFailure(failure);
+  if (const int failure = readBytesGivingFailure(fileNumber, target)) raiseFailure(failure);
 }
 
-int FileTable::readBytesOrFailure(int fileNumber, std::span<char> target) {
+int FileTable::readBytesGivingFailure(int fileNumber, std::span<char> target) {
   OpenFile& file = entry(fileNumber);
   std::size_t done = 0;
   while (done < target.size()) {
@@ -206,10 +207,10 @@ int FileTable::readBytesOrFailure(int fileNumber, std::span<char> target) {
 }
 
 void FileTable::writeBytes(int fileNumber, std::span<const char> source) {
-  if (const int failure = writeBytesOrFailure(fileNumber, source).failure) raiseFailure(failure);
+  if (const int failure = writeBytesGivingFailure(fileNumber, source).failure) raiseFailure(failure);
 }
 
-FileTable::WriteOutcome FileTable::writeBytesOrFailure(int fileNumber, std::span<const char> source) {
+FileTable::WriteOutcome FileTable::writeBytesGivingFailure(int fileNumber, std::span<const char> source) {
   OpenFile& file = entry(fileNumber);
   requireWritable(file);
   file.buffer.clear();
@@ -245,8 +246,7 @@ std::int32_t FileTable::nextPosition(int fileNumber) const {
   return static_cast<std::int32_t>(file.offset + 1);
 }
 
-void FileTable::startAfresh(int fileNumber) {
-  OpenFile& file = entry(fileNumber);
+void FileTable::emptyOrReplace(OpenFile& file) {
   file.buffer.clear();
   file.offset = 0;
   if (file.replaceName) {

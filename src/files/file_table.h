@@ -23,7 +23,7 @@ struct OpenFile {
   std::string dosPath;  // the expanded DOS name it was opened under
   bool madeEmpty = false;  // made by this open and not written since: empty, a file of its own
   // Opened to be replaced, and not a regular file of one link (or a link):
-  // startAfresh puts a new file in its place.
+  // a new file takes its place.
   bool replaceName = false;
   std::int64_t offset = 0;  // 0-based offset of the next byte
   // Read-ahead: bytes of the file from bufferOffset on, as last read.
@@ -58,12 +58,14 @@ class FileTable {
   // Opens or creates a file; an existing name must be a regular file (links
   // followed).
   void openBinaryFile(std::string_view name, int fileNumber);
-  // Opens or creates a file that startAfresh will empty: links are not
-  // followed, and a name that is a link, one of several hard links or no
-  // regular file is replaced by a file of its own there, what it led to
-  // left as it was. Fails with "File already open" when the name leads to
+  // The safe replacement of what a name holds: opens the name, empty, as a
+  // file of its own. An existing regular file of one link is emptied; a
+  // name that is a link (symbolic or hard) or no regular file is replaced by
+  // a new file there, what it led to left as it was; links are never
+  // followed and the decision is made on the opened handle. Fails with
+  // "File already open", before anything changes, when the name leads to
   // the file open as `readFile`.
-  void openToReplace(std::string_view name, int fileNumber, int readFile);
+  void openReplacing(std::string_view name, int fileNumber, int readFile);
   // Fills the whole target: what lies past the end of the file reads as 00h.
   void readBytes(int fileNumber, std::span<char> target);
   void writeBytes(int fileNumber, std::span<const char> source);
@@ -72,17 +74,14 @@ class FileTable {
   // failure of the transfer is raised: they give the failure's number (0
   // for none) instead of raising it, and a write tells how many bytes the
   // system took. A bad file number fails at once, as above.
-  int readBytesOrFailure(int fileNumber, std::span<char> target);
+  int readBytesGivingFailure(int fileNumber, std::span<char> target);
   struct WriteOutcome {
     std::size_t written = 0;
     int failure = 0;
   };
-  WriteOutcome writeBytesOrFailure(int fileNumber, std::span<const char> source);
+  WriteOutcome writeBytesGivingFailure(int fileNumber, std::span<const char> source);
   void setPosition(int fileNumber, std::int64_t position);
   std::int32_t nextPosition(int fileNumber) const;
-  // Empties the file to be written anew, or, for a name openToReplace
-  // found shared, replaces it by a new file.
-  void startAfresh(int fileNumber);
   // Fails with the failure of an error that the host reports at close.
   void closeFile(int fileNumber);
   // Closes every open file; errors at close are not reported.
@@ -100,6 +99,7 @@ class FileTable {
   OpenFile& open(const HostLookup& found, const std::string& dosPath, int fileNumber, bool toReplace);
   int createExclusive(const std::string& path, const std::string& dosPath);
   void requireWritable(const OpenFile& file);
+  void emptyOrReplace(OpenFile& file);
   // Notes a failure and its file for the report; gives its number.
   int note(int failure, const std::string& dosPath, const std::string& hostPath, int systemError);
   int noteSystem(int systemError, bool whileWriting, const OpenFile& file);

@@ -258,8 +258,8 @@ TEST_F(FileTableFaultTest, NoRoomForANewFileIsTooManyFiles) {
   }
 }
 
-// Opening for replacement, then replacing: what the name led to when it was
-// opened decides, and nothing reached through a link is ever written.
+// The safe replacement: what the name led to when it was opened decides,
+// and nothing reached through a link is ever written.
 TEST_F(FileTableFaultTest, ReplacementNeverWritesThroughALink) {
   const struct {
     const char* what;
@@ -294,8 +294,7 @@ TEST_F(FileTableFaultTest, ReplacementNeverWritesThroughALink) {
     host.addFile("/d/TARGET", "target");
     c.make(host);
     files.openBinaryFile("VOICE", 1);
-    files.openToReplace("OUT.SDS", 2, 1);
-    files.startAfresh(2);
+    files.openReplacing("OUT.SDS", 2, 1);
     files.writeBytes(2, std::string_view("dump"));
     files.closeAllFiles();
     EXPECT_EQ(host.content("/d/TARGET"), "target");
@@ -314,7 +313,7 @@ TEST_F(FileTableFaultTest, TheFileBeingReadIsNeverReplaced) {
   host.addFile("/d/VOICE", "voice");
   host.addHardLink("/d/OUT.SDS", "/d/VOICE");
   files.openBinaryFile("VOICE", 1);
-  EXPECT_FAILURE(files.openToReplace("OUT.SDS", 2, 1), kFileAlreadyOpen);
+  EXPECT_FAILURE(files.openReplacing("OUT.SDS", 2, 1), kFileAlreadyOpen);
   EXPECT_EQ(host.content("/d/OUT.SDS"), "voice");
 }
 

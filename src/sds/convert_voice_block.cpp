@@ -16,13 +16,12 @@ namespace quentar {
 void convertVoiceBlock(Console& console, FileTable& files, int inputFile,
                        std::string_view fullPath, float length, float sampleRate,
                        bool& blockConverted) {
-  files.openToReplace(sdsFileName(fullPath), kOutputFile, inputFile);
-  // An older dump is emptied only once the block is known to fit: its
+  // An older dump is replaced only once the block is known to fit: its
   // header can be made and its packets counted.
   const SdsDumpHeader header = makeDumpHeader(length, sampleRate);
   float quotient = 0;
   packetCount(length, quotient);
-  files.startAfresh(kOutputFile);
+  files.openReplacing(sdsFileName(fullPath), kOutputFile, inputFile);
   files.writeBytes(kOutputFile, header.bytes);
   writeDataPackets(console, files, inputFile, kOutputFile, length, blockConverted);
 }
@@ -61,7 +60,7 @@ class Progress {
     console_.printText(text_, kContinueLine);
     console_.printText("%", kContinueLine);
     console_.locateCursor(row, column);
-    console_.update();
+    console_.showNow();
   }
   // The length of the last text shown, its "%" included; 0 before any.
   std::size_t lastLength() const { return text_.empty() ? 0 : text_.size() + 1; }
@@ -73,11 +72,11 @@ class Progress {
   Text text_;
 };
 
-// Packets waiting for their write, and the progress of those written.
+// Packets waiting for their write.
 class PacketBatch {
  public:
-  PacketBatch(FileTable& files, int outputFile, Progress& progress, std::int16_t count)
-      : files_(files), outputFile_(outputFile), progress_(progress),
+  PacketBatch(FileTable& files, int outputFile, std::int16_t count)
+      : files_(files), outputFile_(outputFile),
         bytes_(std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int16_t>(count, 0)),
                                      kPacketsPerBatch) * kPacketSize) {}
 
@@ -86,25 +85,25 @@ class PacketBatch {
   }
   bool full() const { return held_ * kPacketSize == bytes_.size(); }
 
-  // Writes the packets held; shows the progress of every packet that went
-  // to the disk whole, then raises the failure of a write that did not.
-  void write() {
-    if (held_ == 0) return;
-    const auto outcome = files_.writeBytesOrFailure(
+  struct Written {
+    std::size_t wholePackets = 0;
+    int failure = 0;
+  };
+  // Writes the packets held: how many went to the disk whole, and the
+  // failure of a write that did not take them all.
+  Written write() {
+    if (held_ == 0) return {};
+    const auto outcome = files_.writeBytesGivingFailure(
         outputFile_, std::span<const char>(bytes_.data(), held_ * kPacketSize));
-    const std::size_t whole = outcome.written / kPacketSize;
-    for (std::size_t i = 0; i < whole; ++i) progress_.show(++shown_);
     held_ = 0;
-    if (outcome.failure != 0) raiseFailure(outcome.failure);
+    return {outcome.written / kPacketSize, outcome.failure};
   }
 
  private:
   FileTable& files_;
   int outputFile_;
-  Progress& progress_;
   std::vector<char> bytes_;
   std::size_t held_ = 0;
-  int shown_ = 0;
 };
 
 }  // namespace
@@ -115,17 +114,25 @@ void writeDataPackets(Console& console, FileTable& files, int inputFile, int out
   const std::int16_t count = packetCount(length, quotient);
   std::array<char, kSamplesPerPacket> samples{};
   Progress progress(console, quotient);
-  PacketBatch batch(files, outputFile, progress, count);
+  PacketBatch batch(files, outputFile, count);
+  int shown = 0;
+  // The progress of every packet that went to the disk whole, then the
+  // failure of a write that did not: the console and the file agree.
+  const auto writeBatch = [&] {
+    const PacketBatch::Written written = batch.write();
+    for (std::size_t i = 0; i < written.wholePackets; ++i) progress.show(++shown);
+    if (written.failure != 0) raiseFailure(written.failure);
+  };
   for (int k = 1; k <= count; ++k) {
     // The packets before a sample that cannot be read are written first.
-    if (const int failure = files.readBytesOrFailure(inputFile, samples)) {
-      batch.write();
+    if (const int failure = files.readBytesGivingFailure(inputFile, samples)) {
+      writeBatch();
       raiseFailure(failure);
     }
     buildDataPacket(batch.next(), static_cast<std::uint8_t>((k - 1) % 128), samples);
-    if (batch.full()) batch.write();
+    if (batch.full()) writeBatch();
   }
-  batch.write();
+  writeBatch();
   files.closeFile(outputFile);
   // "Done." stands over the last progress text; on the screen the rest of
   // that text is cleared.

@@ -19,7 +19,7 @@ std::uint8_t formByte(std::int16_t value) {
 constexpr std::array<std::uint32_t, 256> kEncodedSamples = [] {
   std::array<std::uint32_t, 256> table{};
   for (int s = 0; s < 256; ++s) {
-    const Bytes3 three = encodeSample16(static_cast<std::uint8_t>(s));
+    const ThreeBytes three = encodeSample16(static_cast<std::uint8_t>(s));
     table[static_cast<std::size_t>(s)] =
         three[0] | (std::uint32_t{three[1]} << 8) | (std::uint32_t{three[2]} << 16);
   }
@@ -30,13 +30,13 @@ constexpr std::array<std::uint32_t, 256> kEncodedSamples = [] {
   return (w >> 24) | ((w >> 8) & 0xFF00u) | ((w << 8) & 0xFF0000u) | (w << 24);
 }
 
-void put(std::array<char, 21>& record, std::size_t at, const Bytes3& field) {
+void put(std::array<char, 21>& record, std::size_t at, const ThreeBytes& field) {
   for (std::size_t i = 0; i < 3; ++i) record[at + i] = static_cast<char>(field[i]);
 }
 
 }  // namespace
 
-Bytes3 encode21(float x) {
+ThreeBytes encode21(float x) {
   const std::int16_t a = floorToInt16(static_cast<double>(x) / 16384.0);
   const float r = x - static_cast<float>(a) * 16384.0f;
   const std::int16_t b = floorToInt16(static_cast<double>(r) / 128.0);

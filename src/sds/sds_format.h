@@ -11,15 +11,15 @@
 
 namespace quentar {
 
-using Bytes3 = std::array<std::uint8_t, 3>;
+using ThreeBytes = std::array<std::uint8_t, 3>;
 
 // Three 7-bit groups of x >= 0, least significant first; the last group
 // rounded, the others floored. "Illegal function call" for a group above 255.
-Bytes3 encode21(float x);
+ThreeBytes encode21(float x);
 
 // One 8-bit sample widened to 16 bits, in three 7-bit bytes: bits 15 to 9,
 // bits 8 to 2, and bits 1 and 0 (always 0) of sample x 256.
-constexpr Bytes3 encodeSample16(std::uint8_t sample) {
+constexpr ThreeBytes encodeSample16(std::uint8_t sample) {
   return {static_cast<std::uint8_t>(sample >> 1), static_cast<std::uint8_t>((sample & 1) * 0x40), 0};
 }
 

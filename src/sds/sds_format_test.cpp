@@ -18,7 +18,7 @@ std::string hex(std::span<const char> bytes) {
   return out;
 }
 
-std::string hex(const Bytes3& b) {
+std::string hex(const ThreeBytes& b) {
   const char bytes[3] = {static_cast<char>(b[0]), static_cast<char>(b[1]), static_cast<char>(b[2])};
   return hex(std::span<const char>(bytes, 3));
 }

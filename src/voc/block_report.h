@@ -28,9 +28,6 @@ class BlockReport {
   // behind the block's payload fields.
   void reportBlock(const VocBlock& block, std::int16_t blockNumber, VoiceFileState& file);
 
-  float sampleRate() const { return sampleRate_; }
-  float seconds() const { return seconds_; }
-  const Text& packText() const { return packText_; }
 
  private:
   void computeRate(std::uint8_t timeConstant);

@@ -50,6 +50,25 @@ VocBlock readBlockFields(FileTable& files, int fileNumber, std::uint8_t type, fl
   return block;
 }
 
+// The blocks from the first to the terminator, or the first alone after Escape.
+void walkBlocks(FileTable& files, BlockReport& report, VoiceFileState& file, bool escapePressed) {
+  std::int16_t blockNumber = 0;
+  for (;;) {
+    blockNumber = static_cast<std::int16_t>(blockNumber + 1);
+    const std::uint8_t type = readByte(files, file.inputFile);
+    if (type == kTerminator) {
+      report.reportBlock(VocBlock{}, blockNumber, file);
+      return;
+    }
+    const float length = readLength24(files, file.inputFile);
+    const std::int64_t payloadStart = files.nextPosition(file.inputFile);
+    const VocBlock block = readBlockFields(files, file.inputFile, type, length);
+    report.reportBlock(block, blockNumber, file);
+    files.setPosition(file.inputFile, payloadStart + static_cast<std::int64_t>(length));
+    if (escapePressed) return;
+  }
+}
+
 }  // namespace
 
 float readLength24(FileTable& files, int fileNumber) {
@@ -76,24 +95,6 @@ void inspectVoiceFile(Console& console, FileTable& files, BlockReport& report, i
   report.printReportHeading();
   VoiceFileState file{inputFile, fullPath, false};
   walkBlocks(files, report, file, escapePressed);
-}
-
-void walkBlocks(FileTable& files, BlockReport& report, VoiceFileState& file, bool escapePressed) {
-  std::int16_t blockNumber = 0;
-  for (;;) {
-    blockNumber = static_cast<std::int16_t>(blockNumber + 1);
-    const std::uint8_t type = readByte(files, file.inputFile);
-    if (type == kTerminator) {
-      report.reportBlock(VocBlock{}, blockNumber, file);
-      return;
-    }
-    const float length = readLength24(files, file.inputFile);
-    const std::int64_t payloadStart = files.nextPosition(file.inputFile);
-    const VocBlock block = readBlockFields(files, file.inputFile, type, length);
-    report.reportBlock(block, blockNumber, file);
-    files.setPosition(file.inputFile, payloadStart + static_cast<std::int64_t>(length));
-    if (escapePressed) return;
-  }
 }
 
 }  // namespace quentar

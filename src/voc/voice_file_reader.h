@@ -19,6 +19,4 @@ void inspectVoiceFile(Console& console, FileTable& files, BlockReport& report, i
 // Three bytes at the current position, least significant first.
 float readLength24(FileTable& files, int fileNumber);
 
-void walkBlocks(FileTable& files, BlockReport& report, VoiceFileState& file, bool escapePressed);
-
 }  // namespace quentar
