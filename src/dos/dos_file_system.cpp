@@ -20,13 +20,13 @@ std::string_view lastComponent(std::string_view expanded) {
 DosFileSystem::DosFileSystem(HostFiles& host, std::string hostRoot, std::string hostCurrentDirectory)
     : host_(host), hostRoot_(std::move(hostRoot)), hostCurrentDirectory_(std::move(hostCurrentDirectory)) {}
 
-std::string DosFileSystem::expand(std::string_view name) {
-  return expandName(name, [this] { return currentDirectory(); });
+std::string DosFileSystem::expand(std::string_view name, std::optional<HostStatus>* currentStatus) {
+  if (currentStatus) currentStatus->reset();
+  return expandName(name, [this, currentStatus] { return currentDirectory(currentStatus); });
 }
 
-const DirectoryView* DosFileSystem::viewOf(const std::string& hostPath) {
+const DirectoryView* DosFileSystem::viewOf(const std::string& hostPath, const std::optional<HostStatus>& current) {
   HostStatus status;
-  const std::optional<HostStatus> current = std::exchange(currentStatus_, std::nullopt);
   bool isDirectory = true;
   if (current && hostPath == hostCurrentDirectory_) {
     status = *current;
@@ -52,15 +52,14 @@ const DirectoryView* DosFileSystem::viewOf(const std::string& hostPath) {
   return error < 0 ? nullptr : &view;
 }
 
-std::string DosFileSystem::currentDirectory() {
+std::string DosFileSystem::currentDirectory(std::optional<HostStatus>* currentStatus) {
   HostStatus status;
-  currentStatus_.reset();
   if (hostCurrentDirectory_.empty() || host_.statusOf(hostCurrentDirectory_, status, true) != 0 ||
       status.kind != HostStatus::Kind::directory) {
     raiseFailure(kDeviceUnavailable);
   }
   if (!currentDosPath_) currentDosPath_ = findCurrentDosPath();
-  currentStatus_ = status;
+  if (currentStatus) *currentStatus = status;
   return *currentDosPath_;
 }
 
@@ -118,16 +117,17 @@ std::optional<std::string> DosFileSystem::hostDirectory(std::string_view expande
   return host;
 }
 
-const DirectoryView* DosFileSystem::directory(std::string_view expandedDirectory) {
+const DirectoryView* DosFileSystem::directory(std::string_view expandedDirectory,
+                                             const std::optional<HostStatus>& currentStatus) {
   const auto host = hostDirectory(expandedDirectory);
-  return host ? viewOf(*host) : nullptr;
+  return host ? viewOf(*host, currentStatus) : nullptr;
 }
 
-HostLookup DosFileSystem::lookUp(std::string_view expandedName) {
+HostLookup DosFileSystem::lookUp(std::string_view expandedName, const std::optional<HostStatus>& currentStatus) {
   const auto directory = hostDirectory(directoryPart(expandedName));
   if (!directory) return {HostLookup::Status::directoryMissing, {}, {}, {}, {}};
   const std::string dosName(lastComponent(expandedName));
-  const DirectoryView* view = viewOf(*directory);
+  const DirectoryView* view = viewOf(*directory, currentStatus);
   if (!view) return {HostLookup::Status::directoryMissing, {}, {}, {}, {}};
   if (const DosEntry* entry = view->find(dosName)) {
     return {HostLookup::Status::existing, joinHostPath(*directory, entry->hostName), *directory, dosName,

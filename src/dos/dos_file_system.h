@@ -35,24 +35,28 @@ class DosFileSystem {
 
   HostFiles& host() const { return host_; }
 
-  // Expands a name or pattern (see name_expansion.h).
-  std::string expand(std::string_view name);
+  // Expands a name or pattern (see name_expansion.h). Where the expansion
+  // looked at the current directory, its status goes to `currentStatus`:
+  // handed to the lookup that follows, it spares that one a status call.
+  std::string expand(std::string_view name, std::optional<HostStatus>* currentStatus = nullptr);
 
   // The view of the directory that an expanded directory path names (the
   // part of an expanded name up to and including its last separator);
   // nullptr when there is no such directory. Valid until the next call.
-  const DirectoryView* directory(std::string_view expandedDirectory);
+  const DirectoryView* directory(std::string_view expandedDirectory,
+                                 const std::optional<HostStatus>& currentStatus = std::nullopt);
 
   // The host file that an expanded file name names.
-  HostLookup lookUp(std::string_view expandedName);
+  HostLookup lookUp(std::string_view expandedName, const std::optional<HostStatus>& currentStatus = std::nullopt);
   // A file was made where `lookup` found it missing: it enters the view.
   void noteCreated(const HostLookup& lookup);
 
  private:
-  std::string currentDirectory();
+  std::string currentDirectory(std::optional<HostStatus>* currentStatus);
   std::string findCurrentDosPath();
   std::optional<std::string> hostDirectory(std::string_view expandedDirectory);
-  const DirectoryView* viewOf(const std::string& hostPath);
+  // `current`, when given, is the current directory's status found just now.
+  const DirectoryView* viewOf(const std::string& hostPath, const std::optional<HostStatus>& current = std::nullopt);
 
   HostFiles& host_;
   std::string hostRoot_;
@@ -71,9 +75,6 @@ class DosFileSystem {
   // path): a reading of the parent keeps it.
   std::map<std::string, std::pair<std::string, std::string>> chainNames_;
   std::map<std::string, DirectoryView> views_;  // by host path
-  // The current directory's status as the last expansion found it: the
-  // lookup that follows an expansion needs no status call of its own.
-  std::optional<HostStatus> currentStatus_;
 };
 
 // The expanded name up to and including its last separator, and the rest.

@@ -9,12 +9,13 @@
 namespace quentar {
 
 Text DirectorySearch::findFirstMatch(std::string_view pattern) {
-  std::string expanded = fileSystem_.expand(pattern);
+  std::optional<HostStatus> current;
+  std::string expanded = fileSystem_.expand(pattern, &current);
   if (endsAtSeparator(expanded)) expanded += "*.*";
   const std::string_view last = lastComponent(expanded);
   matches_.clear();
   next_ = 0;
-  if (const DirectoryView* view = fileSystem_.directory(directoryPart(expanded))) {
+  if (const DirectoryView* view = fileSystem_.directory(directoryPart(expanded), current)) {
     for (const DosEntry& entry : view->entries()) {
       if (entry.regularFile && entry.hostName.front() != '.' &&
           matchesDosPattern(last, entry.dosName)) {

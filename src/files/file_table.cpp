@@ -89,8 +89,9 @@ int FileTable::createExclusive(const std::string& path, const std::string& dosPa
 HostLookup FileTable::lookUpForOpen(std::string_view name, int fileNumber, std::string& dosPath) {
   if (fileNumber < 1 || fileNumber > 255 || name.empty()) raiseFailure(kBadFileNameOrNumber);
   if (files_[static_cast<std::size_t>(fileNumber)]) raiseFailure(kFileAlreadyOpen);
-  dosPath = fileSystem_.expand(name);
-  HostLookup found = fileSystem_.lookUp(dosPath);
+  std::optional<HostStatus> current;
+  dosPath = fileSystem_.expand(name, &current);
+  HostLookup found = fileSystem_.lookUp(dosPath, current);
   if (found.status == HostLookup::Status::directoryMissing) raiseFailure(note(kPathNotFound, dosPath, "", ENOENT));
   return found;
 }
