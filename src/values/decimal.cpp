@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "failure/failure.h"
+
 namespace quentar {
 namespace {
 
@@ -53,6 +55,10 @@ std::string Decimal::fractionDigits(int count) const {
 }
 
 Decimal decimalExpansion(double x, int significant) {
+  // Infinity and NaN have no digits: as the floating-point unit's invalid
+  // operation, they are an overflow.
+  if (!std::isfinite(x)) raiseFailure(kOverflow);
+  if (significant < 1 || significant > kMaxSignificantDigits) raiseFailure(kIllegalFunctionCall);
   Decimal d;
   d.negative = x < 0;
   if (x == 0) return d;

@@ -21,7 +21,12 @@ struct Decimal {
   std::string fractionDigits(int count) const;
 };
 
-// The decimal expansion of x rounded to `significant` digits.
+// The most significant digits an expansion gives.
+inline constexpr int kMaxSignificantDigits = 40;
+
+// The decimal expansion of x rounded to `significant` digits (1 to
+// kMaxSignificantDigits, else "Illegal function call"). Infinity and NaN
+// fail with "Overflow".
 Decimal decimalExpansion(double x, int significant);
 
 // Rounds half away from zero to `significant` digits, dropping trailing zeros.
