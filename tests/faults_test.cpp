@@ -15,6 +15,7 @@
 #include "console/redirected_output.h"
 #include "driver/run.h"
 #include "failure/failure.h"
+#include "memory_host_files.h"
 #include "expected_output.h"
 #include "run_program.h"
 #include "temp_dir.h"
@@ -100,28 +101,28 @@ class ChangingKeys : public KeySource {
   std::function<void()> change_;
 };
 
-std::string runInProcess(testing::TempDir& dir, const std::string& spec, std::function<void()> change) {
+// A run on a host held in memory (C: and the current directory are /d),
+// with `change` made between the search and the open; what it printed.
+std::string runInMemory(testing::MemoryHostFiles& host, const std::string& spec, std::function<void()> change) {
   StringSink sink;
   RedirectedOutput output(sink);
   ChangingKeys keys(std::move(change));
   Console console(output, keys);
-  PosixHostFiles host;
-  DosFileSystem view(host, dir.path().string(), dir.path().string());
+  DosFileSystem view(host, "/d", "/d");
   WiredRun run(console, view);
   run.run(spec);
   return sink.bytes();
 }
 
 TEST(Faults, VoiceFileRemovedOrTruncatedAfterTheSearch) {
-  testing::TempDir dir;
-  dir.write("A.VOC", voiceFile(100));
-  const std::string removed = runInProcess(dir, "A", [&] { std::filesystem::remove(dir / "A.VOC"); });
+  testing::MemoryHostFiles host;
+  host.addFile("/d/A.VOC", voiceFile(100));
+  const std::string removed = runInMemory(host, "A", [&] { host.removeEntry("/d/A.VOC"); });
   // Opening a name that is gone makes it anew, empty.
   EXPECT_EQ(removed, testing::banner() + testing::framed(32, "A.VOC", testing::bogus()));
 
-  dir.write("B.VOC", voiceFile(100));
-  const std::string truncated =
-      runInProcess(dir, "B", [&] { std::filesystem::resize_file(dir / "B.VOC", 27); });
+  host.addFile("/d/B.VOC", voiceFile(100));
+  const std::string truncated = runInMemory(host, "B", [&] { host.addFile("/d/B.VOC", voiceFile(100).substr(0, 27)); });
   // Its type byte is all that is left: the length and the fields read as zeros.
   EXPECT_NE(truncated.find(" 1  Voice Data                  0   0.0  3,906   Raw 8-bit \r\n"
                            "    ---> Converting...Done.\r\n"),
@@ -155,12 +156,13 @@ TEST(Faults, OutputNameThatIsADirectory) {
   EXPECT_NE(run.output.find("Path/File access error in module QUENTAR"), std::string::npos) << run.output;
 
   // A found voice file that has become a directory by the time it is opened.
-  dir.write("C.VOC", voiceFile(100));
+  testing::MemoryHostFiles host;
+  host.addFile("/d/C.VOC", voiceFile(100));
   const std::string output = [&] {
     try {
-      return runInProcess(dir, "C", [&] {
-        std::filesystem::remove(dir / "C.VOC");
-        std::filesystem::create_directory(dir / "C.VOC");
+      return runInMemory(host, "C", [&] {
+        host.removeEntry("/d/C.VOC");
+        host.addDirectory("/d/C.VOC");
       });
     } catch (const Failure& failure) {
       return std::string(failure.what());

@@ -14,9 +14,17 @@
 namespace quentar::testing {
 
 struct MemoryConsole {
+  explicit MemoryConsole(std::string typed = "", bool endsInput = false) : keys(std::move(typed), endsInput) {}
+
+  // What the console printed so far, flushed.
+  std::string bytes() {
+    console.flush();
+    return sink.bytes();
+  }
+
   StringSink sink;
   RedirectedOutput output{sink};
-  ScriptedKeys keys{""};
+  ScriptedKeys keys;
   Console console{output, keys};
 };
 

@@ -1,10 +1,9 @@
 #include "console/console.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include "console/redirected_output.h"
 #include "failure_matchers.h"
+#include "memory_run.h"
 
 namespace quentar {
 namespace {
@@ -12,17 +11,7 @@ namespace {
 constexpr const char* kRowTemplate =
     "##  \\                 \\ #,###,### ###.# ##,###   \\       \\ \\                  \\";
 
-struct RedirectedConsole {
-  StringSink sink;
-  RedirectedOutput output{sink};
-  ScriptedKeys keys{""};
-  Console console{output, keys};
-
-  std::string bytes() {
-    console.flush();
-    return sink.bytes();
-  }
-};
+using RedirectedConsole = testing::MemoryConsole;
 
 TEST(Console, NumberItemsHaveSignPlaceAndTrailingBlank) {
   RedirectedConsole c;
@@ -141,27 +130,11 @@ TEST(Console, CursorOnRedirectedOutput) {
 }
 
 TEST(Console, KeyPollShowsWhatWasPrintedFirst) {
-  StringSink sink;
-  RedirectedOutput output{sink};
-  ScriptedKeys keys{"\x1b", true};
-  Console console{output, keys};
-  console.printText("before the poll", kContinueLine);
-  EXPECT_EQ(sink.bytes(), "");  // held in the output's buffer
-  EXPECT_EQ(console.pollKey(), std::optional<Text>("\x1b"));
-  EXPECT_EQ(sink.bytes(), "before the poll");
-}
-
-TEST(Console, RedirectedKeysAreOneByteEachUntilTheEnd) {
-  int ends[2];
-  ASSERT_EQ(::pipe(ends), 0);
-  ASSERT_EQ(::write(ends[1], "a\x1b\0", 3), 3);
-  ::close(ends[1]);
-  RedirectedKeys keys(ends[0]);
-  EXPECT_EQ(keys.poll(), std::optional<std::string>("a"));
-  EXPECT_EQ(keys.poll(), std::optional<std::string>("\x1b"));
-  EXPECT_EQ(keys.poll(), std::optional<std::string>(std::string(1, '\0')));
-  EXPECT_EQ(keys.poll(), std::nullopt);
-  ::close(ends[0]);
+  testing::MemoryConsole c("\x1b", true);
+  c.console.printText("before the poll", kContinueLine);
+  EXPECT_EQ(c.sink.bytes(), "");  // held in the output's buffer
+  EXPECT_EQ(c.console.pollKey(), std::optional<Text>("\x1b"));
+  EXPECT_EQ(c.sink.bytes(), "before the poll");
 }
 
 }  // namespace

@@ -20,48 +20,51 @@ class DosViewTest : public ::testing::Test {
   PosixHostFiles host;
 };
 
-TEST_F(DosViewTest, CurrentDirectoryInDosNames) {
-  std::filesystem::create_directories(root.path() / "My Sounds" / "lower");
-  DosFileSystem view(host, root.path().string(), (root.path() / "My Sounds" / "lower").string());
+// The DOS view on a host held in memory.
+TEST(DosView, CurrentDirectoryInDosNames) {
+  testing::MemoryHostFiles host;
+  host.addDirectory("/r/My Sounds/lower");
+  DosFileSystem view(host, "/r", "/r/My Sounds/lower");
   EXPECT_EQ(view.expand("x"), "C:\\MYSOUN~1\\LOWER\\X");
-  EXPECT_EQ(view.lookUp(view.expand("x")).path, (root.path() / "My Sounds" / "lower" / "X").string());
+  EXPECT_EQ(view.lookUp(view.expand("x")).path, "/r/My Sounds/lower/X");
 }
 
-TEST_F(DosViewTest, CurrentDirectoryKeepsItsNameWhenNeighboursArrive) {
-  std::filesystem::create_directories(root.path() / "sounds of 1993");
-  root.write("sounds of 1993/a.voc", "");
-  DosFileSystem view(host, root.path().string(), (root.path() / "sounds of 1993").string());
-  EXPECT_EQ(view.expand("a.voc"), "C:\\SOUNDS~1\\A.VOC");
-  std::filesystem::create_directories(root.path() / "sounds of 1980");  // would take ~1 now
-  EXPECT_EQ(view.lookUp(view.expand("a.voc")).path, root / "sounds of 1993/a.voc");
-}
-
-TEST_F(DosViewTest, ParentsOfTheCurrentDirectoryKeepTheirNamesToo) {
-  std::filesystem::create_directories(root.path() / "sounds of 1993" / "sub");
-  root.write("sounds of 1993/a.voc", "");
-  DosFileSystem view(host, root.path().string(), (root.path() / "sounds of 1993" / "sub").string());
+// The current directory and its parents keep their names when neighbours
+// arrive that would take them in a fresh run.
+TEST(DosView, TheCurrentDirectoryAndItsParentsKeepTheirNames) {
+  testing::MemoryHostFiles host;
+  host.keepNoBirthTimes(true);  // inodes from the top down: a newcomer would come first
+  host.addFile("/r/sounds of 1993/sub/b.voc", "");
+  host.addFile("/r/sounds of 1993/a.voc", "");
+  DosFileSystem view(host, "/r", "/r/sounds of 1993/sub");
   EXPECT_EQ(view.expand("..\\a.voc"), "C:\\SOUNDS~1\\A.VOC");
-  std::filesystem::create_directories(root.path() / "sounds of 1980");  // would take ~1 now
-  EXPECT_EQ(view.lookUp(view.expand("..\\a.voc")).path, root / "sounds of 1993/a.voc");
+  host.addDirectory("/r/sounds of 1980");
+  EXPECT_EQ(view.lookUp(view.expand("..\\a.voc")).path, "/r/sounds of 1993/a.voc");
+  EXPECT_EQ(view.lookUp(view.expand("b.voc")).path, "/r/sounds of 1993/sub/b.voc");
+  // A fresh view names the newcomer first.
+  DosFileSystem fresh(host, "/r", "/r");
+  EXPECT_EQ(fresh.lookUp(fresh.expand("SOUNDS~1")).path, "/r/sounds of 1980");
 }
 
-TEST_F(DosViewTest, CurrentDirectoryThatIsGone) {
-  std::filesystem::create_directories(root.path() / "gone");
-  DosFileSystem view(host, root.path().string(), (root.path() / "gone").string());
-  std::filesystem::remove(root.path() / "gone");
+TEST(DosView, CurrentDirectoryThatIsGone) {
+  testing::MemoryHostFiles host;
+  host.addDirectory("/r/gone");
+  DosFileSystem view(host, "/r", "/r/gone");
+  host.failCall(testing::HostCall::status, ENOENT);
   EXPECT_FAILURE(view.expand("x"), kDeviceUnavailable);
-  EXPECT_FAILURE(DosFileSystem(host, root.path().string(), "").expand("x"), kDeviceUnavailable);
+  EXPECT_FAILURE(DosFileSystem(host, "/r", "").expand("x"), kDeviceUnavailable);
 }
 
-TEST_F(DosViewTest, OpeningResolvesDosNamesWhateverTheHostCase) {
-  root.write("Sub Dir/bird.voc", "x");
-  DosFileSystem view(host, root.path().string(), root.path().string());
+TEST(DosView, OpeningResolvesDosNamesWhateverTheHostCase) {
+  testing::MemoryHostFiles host;
+  host.addFile("/r/Sub Dir/bird.voc", "x");
+  DosFileSystem view(host, "/r", "/r");
   const HostLookup found = view.lookUp(view.expand("subdir~1\\BIRD.voc"));
   EXPECT_EQ(found.status, HostLookup::Status::existing);
-  EXPECT_EQ(found.path, root / "Sub Dir/bird.voc");
+  EXPECT_EQ(found.path, "/r/Sub Dir/bird.voc");
   const HostLookup created = view.lookUp(view.expand("SUBDIR~1\\new.sds"));
   EXPECT_EQ(created.status, HostLookup::Status::missing);
-  EXPECT_EQ(created.path, root / "Sub Dir/NEW.SDS");
+  EXPECT_EQ(created.path, "/r/Sub Dir/NEW.SDS");
   EXPECT_EQ(view.lookUp(view.expand("NODIR\\X")).status, HostLookup::Status::directoryMissing);
 }
 

@@ -9,6 +9,13 @@
 namespace quentar {
 namespace {
 
+// The expansion takes the path one character at a time and keeps, for the
+// component in hand, where it stands: after 0, 1 or 2 leading dots (the
+// components "." and ".."), in the name (up to 8 characters), or in the
+// extension (up to 3). A separator ends the component: "." goes, ".." goes
+// with the component before it, anything else stays followed by the
+// separator. A ninth name character starts the extension with a dot of its
+// own, and characters after the extension's third are dropped, as DOS does.
 class Expansion {
  public:
   explicit Expansion(char drive) : out_{drive, ':'} {}

@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "failure_matchers.h"
-#include "dos/host_files.h"
-#include "temp_dir.h"
+#include "memory_run.h"
 
 namespace quentar {
 namespace {
@@ -24,14 +21,11 @@ TEST(DirectoryPrefix, EndsAtTheLastSeparatorOrColon) {
 }
 
 TEST(ResolveFileSpec, Attempts) {
-  testing::TempDir root;
-  root.write("FOO.VOC", "");
-  root.write("BAR1.VOC", "");
-  root.write("SOUNDS/A.VOC", "");
-  root.write("VERYLONG.NAM", "");
-  PosixHostFiles host;
-  DosFileSystem view(host, root.path().string(), root.path().string());
-  DirectorySearch search(view);
+  testing::MemoryDisk disk;
+  for (const char* name : {"FOO.VOC", "BAR1.VOC", "SOUNDS/A.VOC", "VERYLONG.NAM"}) {
+    disk.host.addFile(std::string("/d/") + name, "");
+  }
+  DirectorySearch search(disk.view);
   EXPECT_EQ(resolveFileSpec("FOO", "VOC", search), "FOO.VOC");
   EXPECT_EQ(resolveFileSpec("BAR", "VOC", search), "BAR*.VOC");
   EXPECT_EQ(resolveFileSpec("SOUNDS", "VOC", search), "SOUNDS\\*.VOC");
@@ -41,7 +35,7 @@ TEST(ResolveFileSpec, Attempts) {
   EXPECT_EQ(resolveFileSpec("VERYLONGNAME", "VOC", search), "VERYLONGNAME");
   EXPECT_EQ(resolveFileSpec("NONE", "VOC", search), "");
   // A spec ending in "\" with nothing in its directory goes on to "\.VOC".
-  std::filesystem::create_directory(root.path() / "EMPTY");
+  disk.host.addDirectory("/d/EMPTY");
   EXPECT_FAILURE(resolveFileSpec("EMPTY\\", "VOC", search), kBadFileName);
   EXPECT_FAILURE(resolveFileSpec("NODIR\\", "VOC", search), kBadFileName);
 }

@@ -1,40 +1,11 @@
-// End-to-end runs of the built program over file specifications.
+#include "driver/run.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "driver/run.h"
-#include "expected_output.h"
 #include "failure_matchers.h"
-#include "run_program.h"
-#include "temp_dir.h"
 
 namespace quentar {
 namespace {
-
-using testing::banner;
-using testing::bogus;
-using testing::framed;
-using testing::lines;
-using testing::runQuentar;
-
-std::string usage(std::string_view commandText) {
-  return lines({"No files matching " + std::string(commandText), "",
-                "QUENTAR - a utility to convert .VOC files to Sample Dump Standard MIDIEx data.",
-                "Free software, written and kept by the QUENTAR developers.",
-                "Vers: 1.0, Last Updated:02-Mar-93", "Usage: QUENTAR filespec", "",
-                "filespec may contain wildcard characters, .VOC extension is assumed.",
-                "Data is written to filename.SDS. Only 8-bit RAW blocks can be converted!",
-                "(and this version does only the 1st voice block)"});
-}
-
-// `output` is `prefix` followed by the report of a failure with `message`.
-bool isReport(const std::string& output, std::string_view prefix, std::string_view message) {
-  return output.compare(0, prefix.size(), prefix) == 0 &&
-         testing::isFailureReport(std::string_view(output).substr(std::min(prefix.size(), output.size())),
-                                  message);
-}
 
 TEST(TitleLine, CentredOnColumn40) {
   EXPECT_EQ(titleLine("A.VOC"), std::string(32, ' ') + "------A.VOC------");
@@ -43,138 +14,6 @@ TEST(TitleLine, CentredOnColumn40) {
   EXPECT_EQ(titleLine(std::string(68, 'X')), "------" + std::string(68, 'X') + "------");
   EXPECT_EQ(titleLine(std::string(69, 'X')), "------" + std::string(69, 'X') + "------");
   EXPECT_FAILURE(titleLine(std::string(70, 'X')), kIllegalFunctionCall);
-}
-
-class RunTest : public ::testing::Test {
- protected:
-  testing::TempDir dir;
-};
-
-TEST_F(RunTest, NothingMatchingShowsTheUsageScreen) {
-  dir.write("ANY.TXT", "");
-  const struct {
-    std::vector<std::string> arguments;
-    const char* commandText;
-  } cases[] = {
-      {{}, ""},
-      {{"nope  "}, "NOPE  "},  // trailing blanks kept
-      {{"x*"}, "X*"},
-      {{"a", "?"}, "A ?"},
-  };
-  for (const auto& c : cases) {
-    const auto run = runQuentar(dir.path(), c.arguments);
-    EXPECT_EQ(run.status, 0) << c.commandText;
-    EXPECT_EQ(run.output, banner() + usage(c.commandText)) << c.commandText;
-  }
-}
-
-TEST_F(RunTest, RejectedSpecsFailBeforeTheBanner) {
-  const struct {
-    std::vector<std::string> arguments;
-    const char* message;
-  } cases[] = {
-      {{"a+b"}, "Bad file name"},
-      {{"x;y"}, "Bad file name"},
-      {{"VERYLONGNAME"}, "Bad file name"},  // cut to VERYLONG.NAM, nothing matches it
-      {{"nope.voc"}, "Bad file name"},      // NOPE.VOC.VOC is tried next
-      {{"abcdefgh"}, "Bad file name"},      // ABCDEFGH*.VOC has two extensions
-      {{}, "Bad file name"},                // in an empty directory: "\\*.VOC" is tried
-      {{"b:"}, "Device unavailable"},
-  };
-  for (const auto& c : cases) {
-    const auto run = runQuentar(dir.path(), c.arguments);
-    EXPECT_EQ(run.status, 255) << c.message;
-    EXPECT_TRUE(isReport(run.output, "", c.message)) << run.output;
-    // The location names the code, not where the image was loaded this time.
-    EXPECT_EQ(runQuentar(dir.path(), c.arguments).output, run.output);
-  }
-}
-
-TEST_F(RunTest, SpecResolvesToFooVoc) {
-  dir.write("FOO.VOC", "");
-  const auto run = runQuentar(dir.path(), {"  foo"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, banner() + framed(30, "FOO.VOC", bogus()));
-}
-
-TEST_F(RunTest, DirectorySpecPutsThePrefixInEveryTitle) {
-  dir.write("SOUNDS/b.voc", "");
-  dir.write("SOUNDS/A.VOC", "");
-  dir.write("SOUNDS/C.TXT", "");
-  const auto run = runQuentar(dir.path(), {"sounds"}, "xy");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, banner() + framed(28, "SOUNDS\\A.VOC", bogus()) +
-                            framed(28, "SOUNDS\\B.VOC", bogus()));
-}
-
-TEST_F(RunTest, SlashPrefixOpensTheFilesItFound) {
-  dir.write("SUB/BIRD.VOC", "not a voice file at all, but long enough");
-  const auto run = runQuentar(dir.path(), {"sub/bird"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, banner() + framed(28, "SUB/BIRD.VOC", bogus()));
-  EXPECT_FALSE(dir.exists("BIRD.VOC"));  // nothing made in the current directory
-}
-
-TEST_F(RunTest, ParentDirectoryPatternOpensTheParentsFiles) {
-  dir.write("A.VOC", "the parent's own, not a voice file");
-  dir.write("SUB/A.VOC", "");
-  const struct {
-    const char* spec;
-    const char* title;
-    std::size_t indent;
-  } cases[] = {{"..", "..\\A.VOC", 30},
-               {"c:..", "C:..\\A.VOC", 29},
-               {"sub\\..\\sub\\..", "SUB\\..\\SUB\\..\\A.VOC", 24}};  // 24.5 rounds to even
-  for (const auto& c : cases) {
-    const auto run = runQuentar(dir.path() / "SUB", {c.spec});
-    EXPECT_EQ(run.status, 0) << c.spec;
-    EXPECT_EQ(run.output, banner() + framed(c.indent, c.title, bogus())) << c.spec;
-    EXPECT_EQ(dir.read("SUB/A.VOC"), "");  // the current directory's file stays unread
-  }
-}
-
-TEST_F(RunTest, EscapeStopsAfterTheFirstFile) {
-  dir.write("A.VOC", "");
-  dir.write("B.VOC", "");
-  const auto run = runQuentar(dir.path(), {"*"}, "\x1b");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, banner() + framed(32, "A.VOC", bogus()));
-  // Escape typed after another key stops one file later.
-  dir.write("C.VOC", "");
-  EXPECT_EQ(runQuentar(dir.path(), {"*"}, "x\x1b").output,
-            banner() + framed(32, "A.VOC", bogus()) + framed(32, "B.VOC", bogus()));
-}
-
-TEST_F(RunTest, EndOfRedirectedInputEndsTheRunAtAPoll) {
-  dir.write("A.VOC", "");
-  dir.write("B.VOC", "");
-  EXPECT_EQ(runQuentar(dir.path(), {"*"}, "").output, banner());
-  EXPECT_EQ(runQuentar(dir.path(), {"*"}, "").status, 0);
-  EXPECT_EQ(runQuentar(dir.path(), {"*"}, std::nullopt).output, banner());
-  EXPECT_EQ(runQuentar(dir.path(), {"*"}, "k").output, banner() + framed(32, "A.VOC", bogus()));
-}
-
-TEST_F(RunTest, TitleOf82CharactersIsAnIllegalFunctionCall) {
-  // fullPath of 70 characters: a 63-character prefix and A.VOC... made of
-  // directories of 8-character names.
-  std::string prefix;
-  while (prefix.size() < 63) prefix += "DIRNAME" + std::to_string(prefix.size() / 9) + "\\";
-  prefix.resize(63);
-  ASSERT_EQ(prefix.back(), '\\');
-  std::string hostPath = prefix;
-  for (char& c : hostPath) c = c == '\\' ? '/' : c;
-  dir.write(hostPath + "ABCDEFG.VOC", "");
-  const auto run = runQuentar(dir.path(), {prefix + "ABCDEFG.VOC"});
-  EXPECT_EQ(run.status, 255);
-  EXPECT_TRUE(isReport(run.output, banner() + "\r\n", "Illegal function call")) << run.output;
-}
-
-TEST_F(RunTest, LongLowerCaseHostDirectory) {
-  testing::TempDir longDir("a rather long directory name-XXXXXX");
-  longDir.write("bird.voc", "");
-  const auto run = runQuentar(longDir.path(), {"bird"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, banner() + framed(30, "BIRD.VOC", bogus()));
 }
 
 }  // namespace

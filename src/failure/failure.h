@@ -7,7 +7,9 @@
 
 namespace quentar {
 
-// The failure numbers this program raises.
+// The failure numbers of the message table. The program raises most of
+// them; a few (printer and diskette errors, for instance) belong to
+// operations it never performs and keep their messages for the table.
 enum FailureNumber : int {
   kIllegalFunctionCall = 5,
   kOverflow = 6,

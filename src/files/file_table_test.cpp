@@ -23,7 +23,15 @@ namespace {
 
 using testing::HostCall;
 
-class FileTableTest : public ::testing::Test {
+// File access on a host held in memory, whose C: and current directory are /d.
+class FileTableTest : public ::testing::Test, protected testing::MemoryDisk {
+ protected:
+  void write(const std::string& name, const std::string& bytes) { host.addFile("/d/" + name, bytes); }
+  std::string read(const std::string& name) const { return host.content("/d/" + name).value_or("(none)"); }
+};
+
+// What only a real file system shows: access rights.
+class RealFileTableTest : public ::testing::Test {
  protected:
   testing::TempDir root;
   PosixHostFiles host;
@@ -34,12 +42,11 @@ class FileTableTest : public ::testing::Test {
 TEST_F(FileTableTest, OpeningAMissingNameCreatesAnEmptyFile) {
   files.openBinaryFile("new.dat", 1);
   EXPECT_EQ(files.nextPosition(1), 1);
-  EXPECT_TRUE(root.exists("NEW.DAT"));
-  EXPECT_EQ(root.read("NEW.DAT"), "");
+  EXPECT_EQ(read("NEW.DAT"), "");
 }
 
 TEST_F(FileTableTest, ReadsPastTheEndDeliverZeros) {
-  root.write("TEN", "0123456789");
+  write("TEN", "0123456789");
   files.openBinaryFile("TEN", 1);
   std::array<char, 26> header{};
   header.fill('x');
@@ -67,23 +74,23 @@ TEST_F(FileTableTest, ReadsPastTheEndDeliverZeros) {
   EXPECT_FAILURE(files.setPosition(1, 0), kBadRecordNumber);
   EXPECT_FAILURE(files.setPosition(1, -5), kBadRecordNumber);
   files.closeFile(1);
-  EXPECT_EQ(root.read("TEN"), "0123456789");  // opening and reading leave it as it was
+  EXPECT_EQ(read("TEN"), "0123456789");  // opening and reading leave it as it was
 }
 
 TEST_F(FileTableTest, WritesLandAtThePosition) {
-  root.write("OUT", "abcdef");
+  write("OUT", "abcdef");
   files.openBinaryFile("OUT", 2);
   files.setPosition(2, 3);
   files.writeBytes(2, std::string_view("XY"));
   EXPECT_EQ(files.nextPosition(2), 5);
-  EXPECT_EQ(root.read("OUT"), "abXYef");  // written at once, nothing shortened
+  EXPECT_EQ(read("OUT"), "abXYef");  // written at once, nothing shortened
   files.setPosition(2, 9);
   files.writeBytes(2, std::string_view("Z"));
-  EXPECT_EQ(root.read("OUT"), std::string("abXYef\0\0Z", 9));
+  EXPECT_EQ(read("OUT"), std::string("abXYef\0\0Z", 9));
 }
 
 TEST_F(FileTableTest, ReadAheadSeesWhatWasWritten) {
-  root.write("RW", std::string(100, 'a'));
+  write("RW", std::string(100, 'a'));
   files.openBinaryFile("RW", 1);
   std::array<char, 2> two{};
   files.readBytes(1, two);
@@ -142,7 +149,7 @@ std::string failureOf(const std::function<void()>& operation) {
   return "none";
 }
 
-TEST_F(FileTableTest, ReadOnlyFileOpensForReading) {
+TEST_F(RealFileTableTest, ReadOnlyFileOpensForReading) {
   root.write("RO", "data");
   ::chmod((root / "RO").c_str(), 0444);
   runAsPlainUser(root, [&]() -> std::string {
@@ -155,7 +162,7 @@ TEST_F(FileTableTest, ReadOnlyFileOpensForReading) {
   });
 }
 
-TEST_F(FileTableTest, FileThatCanNeitherBeOpenedNorCreated) {
+TEST_F(RealFileTableTest, FileThatCanNeitherBeOpenedNorCreated) {
   root.write("NONE", "data");
   ::chmod((root / "NONE").c_str(), 0);
   std::filesystem::create_directory(root.path() / "locked");

@@ -3,63 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cmath>
-#include <filesystem>
 
-#include "console/redirected_output.h"
 #include "expected_output.h"
 #include "failure_matchers.h"
 #include "memory_run.h"
-#include "run_program.h"
 #include "sds/sds_format.h"
-#include "temp_dir.h"
-#include "voc_builder.h"
 
 namespace quentar {
 namespace {
 
-using testing::VocBuilder;
-
-// The header and stream that a block must give, from the closed forms of the
-// encodings, computed independently of the converter.
-std::string expectedHeader(std::uint32_t length, int rate) {
-  auto groups = [](std::uint32_t x) {
-    return std::string{static_cast<char>(x & 0x7F), static_cast<char>((x >> 7) & 0x7F),
-                       static_cast<char>((x >> 14) & 0x7F)};
-  };
-  const auto period = static_cast<std::uint32_t>(std::nearbyint(static_cast<float>(1e9 / rate)));
-  return std::string("\xF0\x7E\x00\x01\x00\x00\x10", 7) + groups(period) + groups(length) +
-         std::string(3, '\0') + groups(length) + std::string("\x00\xF7", 2);
-}
-
-std::string expectedStream(const std::string& samplesAndAfter, std::uint32_t length, int rate) {
-  std::string out = expectedHeader(length, rate);
-  const std::uint32_t packets = (length + 39) / 40;
-  for (std::uint32_t k = 0; k < packets; ++k) {
-    const auto number = static_cast<unsigned char>(k % 128);
-    std::string packet = std::string("\xF0\x7E\x00\x02", 4) + static_cast<char>(number);
-    unsigned char checksum = 0x7E ^ 0x02 ^ number;
-    for (std::uint32_t i = 0; i < 40; ++i) {
-      const std::size_t at = k * 40 + i;
-      const auto s = static_cast<unsigned char>(at < samplesAndAfter.size() ? samplesAndAfter[at] : 0);
-      const unsigned char three[3] = {static_cast<unsigned char>(s >> 1), static_cast<unsigned char>((s & 1) << 6), 0};
-      for (unsigned char b : three) {
-        packet += static_cast<char>(b);
-        checksum ^= b;
-      }
-    }
-    packet += static_cast<char>(checksum);
-    packet += '\xF7';
-    out += packet;
-  }
-  return out;
-}
-
-std::string someSamples(std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) out += static_cast<char>((i * 37 + 11) & 0xFF);
-  return out;
-}
+using testing::expectedHeader;
+using testing::expectedStream;
+using testing::someSamples;
 
 TEST(PacketCount, FromTheBlockLength) {
   const std::pair<float, int> cases[] = {{0, 0},   {1, 1},    {40, 1},       {41, 2},
@@ -87,116 +42,6 @@ TEST(Progress, Sequences) {
   EXPECT_EQ(many.back(), 100);
   // In single precision 53 / 100 times 100 falls just below 53.
   EXPECT_EQ(progressPercent(53, 100), 52);
-}
-
-class ConversionTest : public ::testing::Test {
- protected:
-  // Runs the program on the voice files already in `dir`, one key each.
-  testing::ProgramRun run(const std::string& spec) { return testing::runQuentar(dir.path(), {spec}); }
-
-  testing::TempDir dir;
-};
-
-TEST_F(ConversionTest, WholeStreamWithTheNextBlocksBytesAndTheZerosAtTheEnd) {
-  const std::string samples = someSamples(1000);
-  dir.write("BIRD.VOC", VocBuilder().header().voice(166, 0, samples).marker(0x0203).bytes());
-  const auto result = run("bird");
-  ASSERT_EQ(result.status, 0) << result.output;
-  // L = 1,002: 26 packets; the last takes the marker block (04 02 00 00 03 02),
-  // then zeros past the end of the file.
-  const std::string after = std::string("\x04\x02\x00\x00\x03\x02", 6);
-  const std::string stream = dir.read("BIRD.SDS");
-  EXPECT_EQ(stream.size(), 21u + 127u * 26u);
-  EXPECT_EQ(stream, expectedStream(samples + after, 1002, 11111));
-
-  std::string progress;
-  for (int k = 1; k <= 26; ++k) {
-    progress += " " + std::to_string(static_cast<int>(std::floor(static_cast<float>(k) / 26.0f * 100.0f))) + " %";
-  }
-  const std::string row = " 1  Voice Data              1,002   0.0 11,111   Raw 8-bit \r\n";
-  // On a redirected output the progress texts follow one another and start
-  // new lines where they no longer fit.
-  const std::string head = "    ---> Converting...";
-  std::string wrapped = head;
-  std::size_t column = 1 + head.size();
-  std::size_t start = 0;
-  while (start < progress.size()) {
-    const std::size_t end = progress.find('%', start) + 1;
-    const std::string number = progress.substr(start, end - 1 - start);
-    if (column + number.size() - 1 > 80) {
-      wrapped += "\r\n";
-      column = 1;
-    }
-    wrapped += number + "%";
-    column += number.size() + 1;
-    start = end;
-  }
-  EXPECT_NE(result.output.find(row + wrapped + "Done.\r\n"), std::string::npos) << result.output;
-}
-
-TEST_F(ConversionTest, EmptyBlockGivesTheHeaderAloneAndDoneAtOnce) {
-  dir.write("E.VOC", VocBuilder().header().blockWithLength(1, 0, "\xD3\x00").terminator().bytes());
-  const auto result = run("e");
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(dir.read("E.SDS"), expectedHeader(0, 22222));
-  EXPECT_NE(result.output.find("    ---> Converting...Done.\r\n"), std::string::npos) << result.output;
-}
-
-// A block whose length alone makes the conversion fail keeps an older dump
-// as it was; a new output holds nothing.
-TEST_F(ConversionTest, BlocksThatCannotFitKeepAnOlderDump) {
-  const struct {
-    std::uint32_t length;
-    const char* failure;
-  } cases[] = {
-      {1310681, "Overflow"},                // more packets than a counter holds
-      {4194303, "Overflow"},
-      {4194304, "Illegal function call"},  // beyond the header's 21 bits
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.length);
-    dir.write("OLD.VOC", VocBuilder().header().blockWithLength(1, c.length, std::string("\x83\x00", 2)).bytes());
-    dir.write("OLD.SDS", "an older stream, kept since nothing replaces it");
-    dir.write("NEW.VOC", VocBuilder().header().blockWithLength(1, c.length, std::string("\x83\x00", 2)).bytes());
-    std::filesystem::remove(dir.path() / "NEW.SDS");
-    for (const char* name : {"old", "new"}) {
-      const auto result = run(name);
-      EXPECT_EQ(result.status, 255);
-      EXPECT_NE(result.output.find(std::string("    ---> Converting...\r\n") + c.failure + " in module QUENTAR"),
-                std::string::npos)
-          << result.output;
-    }
-    EXPECT_EQ(dir.read("OLD.SDS"), "an older stream, kept since nothing replaces it");
-    EXPECT_EQ(dir.read("NEW.SDS"), "");
-  }
-}
-
-TEST_F(ConversionTest, ExistingLongerOutputIsReplacedWhole) {
-  dir.write("A.VOC", VocBuilder().header().voice(131, 0, "abc").terminator().bytes());
-  dir.write("A.SDS", std::string(5000, 'x'));
-  ASSERT_EQ(run("a").status, 0);
-  EXPECT_EQ(dir.read("A.SDS"), expectedStream(std::string("abc\0", 4), 5, 8000));
-}
-
-TEST_F(ConversionTest, VoiceFileNamedSdsIsNeverWrittenOver) {
-  const std::string voice = VocBuilder().header().voice(131, 0, "abc").terminator().bytes();
-  dir.write("X.SDS", voice);
-  const auto result = run("x.sds");
-  EXPECT_EQ(result.status, 255);
-  EXPECT_NE(result.output.find("File already open in module QUENTAR"), std::string::npos) << result.output;
-  EXPECT_EQ(dir.read("X.SDS"), voice);
-}
-
-TEST_F(ConversionTest, CarriedOverValuesAcrossTwoFilesOfOneRun) {
-  dir.write("A.VOC", VocBuilder().header().voice(131, 0, std::string(8000, '\x80')).terminator().bytes());
-  dir.write("B.VOC", VocBuilder().header().continuation(std::string(4000, '\x80')).terminator().bytes());
-  const auto result = run("*");
-  ASSERT_EQ(result.status, 0);
-  EXPECT_NE(result.output.find(" 1  Voice Continuation      4,000   1.0  8,000   Raw 8-bit \r\n"),
-            std::string::npos)
-      << result.output;
-  EXPECT_EQ(dir.read("A.SDS").size(), 21u + 127u * 201u);
-  EXPECT_FALSE(dir.exists("B.SDS"));
 }
 
 // One conversion on a host held in memory: the voice file T.VOC holds a

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/redirected_output.h"
 #include "failure_matchers.h"
-#include "temp_dir.h"
+#include "memory_run.h"
 #include "block_rows.h"
 #include "voc_builder.h"
 
@@ -15,11 +14,11 @@ using testing::headerLines;
 using testing::row;
 using testing::VocBuilder;
 
-class ReaderTest : public ::testing::Test {
+class ReaderTest : public ::testing::Test, protected testing::MemoryDisk, protected testing::MemoryConsole {
  protected:
   std::string inspect(const std::string& bytes, bool escapePressed = false,
                       std::string_view name = "T.VOC") {
-    dir.write(name, bytes);
+    host.addFile("/d/" + std::string(name), bytes);
     files.openBinaryFile(name, 1);
     inspectVoiceFile(console, files, report, 1, name, escapePressed);
     files.closeFile(1);
@@ -29,14 +28,6 @@ class ReaderTest : public ::testing::Test {
     return out;
   }
 
-  testing::TempDir dir;
-  PosixHostFiles host;
-  DosFileSystem view{host, dir.path().string(), dir.path().string()};
-  FileTable files{view};
-  StringSink sink;
-  RedirectedOutput output{sink};
-  ScriptedKeys keys{""};
-  Console console{output, keys};
   BlockReport report{console, files};  // lives for the whole "run" of a test
 };
 
@@ -110,7 +101,7 @@ TEST_F(ReaderTest, RejectedHeaders) {
   EXPECT_EQ(inspect("Creative Voice"), bogus);
   EXPECT_EQ(inspect(std::string("creative voice file\x1a", 20) + std::string(6, '\0')), bogus);
   EXPECT_EQ(inspect(std::string("Creative Voice File ", 20) + std::string(6, '\0')), bogus);
-  EXPECT_EQ(dir.read("T.VOC"), std::string("Creative Voice File ", 20) + std::string(6, '\0'));
+  EXPECT_EQ(host.content("/d/T.VOC"), std::string("Creative Voice File ", 20) + std::string(6, '\0'));
 }
 
 TEST_F(ReaderTest, FileOfJustTheSignature) {
