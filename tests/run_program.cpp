@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 
 #include "temp_dir.h"
@@ -37,27 +38,46 @@ ProgramRun runQuentar(const std::filesystem::path& directory, const std::vector<
   return runQuentar(directory, arguments, options);
 }
 
+namespace {
+
+// The one fork and exec of the built program: in the child, the directory
+// is changed, `prepare` sets the standard streams up, and nothing else of
+// the test's own stays open.
+pid_t spawn(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
+            const std::function<void()>& prepare) {
+  std::vector<std::string> argvStore{QUENTAR_EXECUTABLE};
+  argvStore.insert(argvStore.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& a : argvStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    if (::chdir(directory.c_str()) != 0) std::_Exit(121);
+    prepare();
+    ::closefrom(3);
+    ::execv(argv[0], argv.data());
+    std::_Exit(122);
+  }
+  return child;
+}
+
+}  // namespace
+
 ProgramRun runQuentar(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
                       const RunOptions& options) {
   TempDir files("quentar-run-XXXXXX");
   if (options.input) files.write("stdin", *options.input);
   const std::string in = files / "stdin";
   const std::string out = files / "stdout";
-  std::vector<std::string> argvStore{QUENTAR_EXECUTABLE};
-  argvStore.insert(argvStore.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& a : argvStore) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  const std::string errors = files / "stderr";
   int pipeEnds[2] = {-1, -1};
   if (options.output == RunOptions::Output::brokenPipe && ::pipe(pipeEnds) != 0) {
     throw std::runtime_error("pipe failed");
   }
   if (pipeEnds[0] >= 0) ::close(pipeEnds[0]);  // nobody reads: the pipe is broken
 
-  const pid_t child = ::fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    if (::chdir(directory.c_str()) != 0) std::_Exit(121);
+  const pid_t child = spawn(directory, arguments, [&] {
     if (options.input) {
       ::dup2(openOrDie(in, O_RDONLY), STDIN_FILENO);
     } else {
@@ -72,20 +92,17 @@ ProgramRun runQuentar(const std::filesystem::path& directory, const std::vector<
         break;
       case RunOptions::Output::brokenPipe:
         ::dup2(pipeEnds[1], STDOUT_FILENO);
-        ::close(pipeEnds[1]);
         break;
     }
     if (options.separateErrors) {
-      ::dup2(openOrDie(files / "stderr", O_WRONLY | O_CREAT | O_TRUNC), STDERR_FILENO);
+      ::dup2(openOrDie(errors, O_WRONLY | O_CREAT | O_TRUNC), STDERR_FILENO);
     } else {
       ::dup2(STDOUT_FILENO, STDERR_FILENO);
     }
     if (options.asPlainUser && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
       std::_Exit(123);
     }
-    ::execv(argv[0], argv.data());
-    std::_Exit(122);
-  }
+  });
   if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
   return waitFor(child, files);
 }
@@ -93,22 +110,11 @@ ProgramRun runQuentar(const std::filesystem::path& directory, const std::vector<
 int startQuentar(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
                  int input, int output, const std::vector<std::string>& environment,
                  bool ownProcessGroup) {
-  std::vector<std::string> argvStore{QUENTAR_EXECUTABLE};
-  argvStore.insert(argvStore.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& a : argvStore) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
-    if (::chdir(directory.c_str()) != 0) std::_Exit(121);
+  return spawn(directory, arguments, [&] {
     if (ownProcessGroup) ::setpgid(0, 0);
     ::dup2(input, STDIN_FILENO);
     ::dup2(output, STDOUT_FILENO);
     ::dup2(output, STDERR_FILENO);
-    // Nothing of the test's own, such as a pseudo-terminal's master side,
-    // stays open in the program.
-    ::closefrom(3);
     for (const std::string& setting : environment) {
       const auto equals = setting.find('=');
       if (equals == std::string::npos) {
@@ -117,10 +123,7 @@ int startQuentar(const std::filesystem::path& directory, const std::vector<std::
         ::setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
       }
     }
-    ::execv(argv[0], argv.data());
-    std::_Exit(122);
-  }
-  return child;
+  });
 }
 
 int waitForExit(int pid) {
