@@ -22,6 +22,8 @@ const std::map<std::string, std::set<std::string>> kMayUse = {
     {"terminal", {"values", "failure"}},
     {"dos", {"values", "failure"}},
     {"values", {"failure"}},
+    // A program of its own: nothing of the DOS layers.
+    {"send", {"values"}},
     {"failure", {}},
 };
 
