@@ -44,8 +44,8 @@ namespace {
 // is changed, `prepare` sets the standard streams up, and nothing else of
 // the test's own stays open.
 pid_t spawn(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
-            const std::function<void()>& prepare) {
-  std::vector<std::string> argvStore{QUENTAR_EXECUTABLE};
+            const std::function<void()>& prepare, const char* executable = QUENTAR_EXECUTABLE) {
+  std::vector<std::string> argvStore{executable};
   argvStore.insert(argvStore.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& a : argvStore) argv.push_back(a.data());
@@ -124,6 +124,18 @@ int startQuentar(const std::filesystem::path& directory, const std::vector<std::
       }
     }
   });
+}
+
+int startSend(const std::filesystem::path& directory, const std::vector<std::string>& arguments, int output,
+              int errors) {
+  return spawn(
+      directory, arguments,
+      [&] {
+        ::close(STDIN_FILENO);
+        ::dup2(output, STDOUT_FILENO);
+        ::dup2(errors, STDERR_FILENO);
+      },
+      QUENTAR_SEND_EXECUTABLE);
 }
 
 int waitForExit(int pid) {

@@ -36,6 +36,9 @@ ProgramRun runQuentar(const std::filesystem::path& directory, const std::vector<
 int startQuentar(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
                  int input, int output, const std::vector<std::string>& environment = {},
                  bool ownProcessGroup = false);
+// Starts the built quentar-send in `directory`, standard input closed.
+int startSend(const std::filesystem::path& directory, const std::vector<std::string>& arguments, int output,
+              int errors);
 // Waits for a started run; its exit status, or 128 + signal.
 int waitForExit(int pid);
 
