@@ -151,5 +151,22 @@ TEST_F(SendTest, AnInterruptCancelsAndEnds) {
   EXPECT_EQ(finish(), 130);
 }
 
+TEST_F(SendTest, ExitStatuses) {
+  dir.write("BIRD.SDS", dumpOf(4));
+  start({"--channel", "300", port_, "BIRD.SDS"});
+  EXPECT_EQ(finish(), 2);
+  start({"/nonexistent/midi", "BIRD.SDS"});
+  EXPECT_EQ(finish(), 3);
+  EXPECT_EQ(dir.read(".err"), "quentar-send: /nonexistent/midi: No such file or directory\n");
+  start({port_, "MISSING.SDS", "BIRD.SDS"});  // the next file is still sent
+  for (int m = 0; m < 5; ++m) answer('\x7F', nextMessage());
+  EXPECT_EQ(finish(), 4);
+  // The sampler cancels: status 1.
+  start({port_, "BIRD.SDS"});
+  answer('\x7D', nextMessage());
+  EXPECT_EQ(finish(), 1);
+  EXPECT_NE(dir.read(".err").find("cancelled by the sampler after 0 of 4 packets"), std::string::npos) << dir.read(".err");
+}
+
 }  // namespace
 }  // namespace quentar
