@@ -12,6 +12,7 @@
 #include <chrono>
 #include <string>
 
+#include "dump_builder.h"
 #include "run_program.h"
 #include "temp_dir.h"
 
@@ -20,20 +21,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string dumpOf(std::size_t packets) {
-  std::string out("\xF0\x7E\x00\x01\x00\x00\x10\x11\x3F\x05\x35\x2B\x00\x00\x00\x00\x35\x2B\x00\x00\xF7", 21);
-  for (std::size_t k = 0; k < packets; ++k) {
-    std::string packet("\xF0\x7E\x00\x02", 4);
-    packet += static_cast<char>(k % 128);
-    for (std::size_t i = 0; i < 120; ++i) packet += static_cast<char>((k * 3 + i) & 0x7F);
-    unsigned char sum = 0;
-    for (std::size_t i = 1; i < packet.size(); ++i) sum ^= static_cast<unsigned char>(packet[i]);
-    packet += static_cast<char>(sum & 0x7F);
-    packet += '\xF7';
-    out += packet;
-  }
-  return out;
-}
+std::string dumpOf(std::size_t packets) { return testing::sampleDump(packets); }
 
 class SendTest : public ::testing::Test {
  protected:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dump_builder.h"
 #include "temp_dir.h"
 
 namespace quentar::send {
@@ -9,21 +10,7 @@ namespace {
 
 using Bytes = std::string;
 
-// A dump of `packets` packets, checksums computed here.
-Bytes dumpOf(std::size_t packets) {
-  Bytes out("\xF0\x7E\x00\x01\x00\x00\x10\x11\x3F\x05\x35\x2B\x00\x00\x00\x00\x35\x2B\x00\x00\xF7", 21);
-  for (std::size_t k = 0; k < packets; ++k) {
-    Bytes packet("\xF0\x7E\x00\x02", 4);
-    packet += static_cast<char>(k % 128);
-    for (std::size_t i = 0; i < 120; ++i) packet += static_cast<char>((k + i * 5) & 0x7F);
-    unsigned char sum = 0;
-    for (std::size_t i = 1; i < packet.size(); ++i) sum ^= static_cast<unsigned char>(packet[i]);
-    packet += static_cast<char>(sum & 0x7F);
-    packet += '\xF7';
-    out += packet;
-  }
-  return out;
-}
+Bytes dumpOf(std::size_t packets) { return testing::sampleDump(packets); }
 
 TEST(DumpFile, AFileThatIsNoDumpIsRefusedWithThePlace) {
   const Bytes good = dumpOf(130);

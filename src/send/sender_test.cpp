@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "dump_builder.h"
 #include "temp_dir.h"
 
 namespace quentar::send {
@@ -15,21 +16,9 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
-// A dump of `packets` packets on `channel`, built here from the message
-// formats, its checksums computed apart from the code under test.
 Bytes makeDump(std::size_t packets, std::uint8_t channel = 0) {
-  Bytes out = {0xF0, 0x7E, channel, 0x01, 0x00, 0x00, 0x10, 0x11, 0x3F, 0x05, 0x35, 0x2B, 0x00,
-               0x00, 0x00, 0x00, 0x35, 0x2B, 0x00, 0x00, 0xF7};
-  for (std::size_t k = 0; k < packets; ++k) {
-    Bytes packet = {0xF0, 0x7E, channel, 0x02, static_cast<std::uint8_t>(k % 128)};
-    for (std::size_t i = 0; i < 120; ++i) packet.push_back(static_cast<std::uint8_t>((k * 7 + i * 13) & 0x7F));
-    std::uint8_t sum = 0;
-    for (std::size_t i = 1; i < packet.size(); ++i) sum ^= packet[i];
-    packet.push_back(sum & 0x7F);
-    packet.push_back(0xF7);
-    out.insert(out.end(), packet.begin(), packet.end());
-  }
-  return out;
+  const std::string dump = testing::sampleDump(packets, channel);
+  return Bytes(dump.begin(), dump.end());
 }
 
 // A sampler on a simulated port with a simulated clock: it takes each
