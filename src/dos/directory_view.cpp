@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "dos/dos_names.h"
+#include "values/text.h"
+
 namespace quentar {
 
 DirectoryView::DirectoryView(std::vector<DosEntry> entries, DirectoryStamp stamp, DosNameBook book)
@@ -110,8 +113,45 @@ DirectoryView readDirectoryView(HostFiles& host, const std::string& hostPath,
   return DirectoryView(std::move(entries), stamp, std::move(book));
 }
 
+namespace {
+
+// A name of few letters is asked for in each other letter case rather
+// than found in a listing.
+constexpr std::size_t kMostProbedLetters = 6;
+
+// A host name that is a valid 8.3 name once upper-cased is its own DOS name
+// unless a case twin of it stands beside it: asking the host for each other
+// letter case tells, without a listing. Nullopt where that cannot be told
+// so (too many letters, a twin, or a file system blind to case).
+std::optional<NamedEntry> nameByProbes(HostFiles& host, const std::string& hostPath, std::string_view hostName) {
+  const std::string upper = upperCase(hostName);
+  if (!isValidDosName(upper)) return std::nullopt;
+  std::vector<std::size_t> letters;
+  for (std::size_t i = 0; i < hostName.size(); ++i) {
+    const char c = hostName[i];
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) letters.push_back(i);
+  }
+  if (letters.size() > kMostProbedLetters) return std::nullopt;
+  HostStatus status;
+  if (host.statusOf(joinHostPath(hostPath, hostName), status, true) != 0) return std::nullopt;
+  for (std::size_t mask = 0; mask < (std::size_t{1} << letters.size()); ++mask) {
+    std::string variant(hostName);
+    for (std::size_t k = 0; k < letters.size(); ++k) {
+      const char c = variant[letters[k]];
+      const bool up = (mask >> k) & 1;
+      variant[letters[k]] = up ? upperCaseLetter(c) : static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    }
+    HostStatus twin;
+    if (variant != hostName && host.statusOf(joinHostPath(hostPath, variant), twin, false) == 0) return std::nullopt;
+  }
+  return NamedEntry{upper, status.kind == HostStatus::Kind::directory};
+}
+
+}  // namespace
+
 std::optional<NamedEntry> nameOneEntry(HostFiles& host, const std::string& hostPath,
                                        std::string_view hostName) {
+  if (auto named = nameByProbes(host, hostPath, hostName)) return named;
   Listing listing(host, hostPath);
   if (listing.read(false) < 0) return std::nullopt;
   const auto& names = listing.names();

@@ -72,8 +72,9 @@ DirectoryView readDirectoryView(HostFiles& host, const std::string& hostPath,
                                 const DirectoryStamp& stamp, int& error, DosNameBook book = {});
 
 // The DOS name of one entry of a host directory, and whether it is a
-// directory (or a link to one), found without naming the whole directory;
-// nullopt when the listing fails or has no such entry.
+// directory (or a link to one), found without naming the whole directory:
+// a short valid name by asking for its case twins, any other from one
+// listing; nullopt when there is no such entry.
 struct NamedEntry {
   std::string dosName;
   bool directory = false;

@@ -77,7 +77,8 @@ std::string DosFileSystem::findCurrentDosPath() {
     rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
     if (component.empty()) continue;
     // Only the entries that compete for the component's name are looked
-    // at: naming the current directory costs one listing of each parent.
+    // at: naming the current directory costs at most one listing of each
+    // parent, none for a short valid name.
     const std::optional<NamedEntry> found = nameOneEntry(host_, host, component);
     if (!found || !found->directory) raiseFailure(kDeviceUnavailable);
     chainNames_[host] = {std::string(component), found->dosName};

@@ -146,9 +146,21 @@ TEST(DosViewChanges, StartUpDoesNotGrowWithTheParents) {
   host.addDirectory("/p/My Songs");  // made later: competes, and comes second
   DosFileSystem view(host, "/", "/p/My Sounds/here");
   EXPECT_EQ(view.expand("x"), "C:\\P\\MYSOUN~1\\HERE\\X");
-  EXPECT_LT(host.calls(testing::HostCall::status), 10);
+  EXPECT_LT(host.calls(testing::HostCall::status), 40);  // a few per component, none per entry
   // The parent read whole later agrees.
   EXPECT_EQ(view.lookUp(view.expand("..\\..\\MYSONG~1")).path, "/p/My Songs");
+
+  // A short valid name is asked for in its other letter cases, with no
+  // listing at all; a case twin made before it takes the name from it.
+  for (const bool twin : {false, true}) {
+    testing::MemoryHostFiles other;
+    for (int i = 0; i < 2000; ++i) other.addFile("/q/file number " + std::to_string(i) + ".voc", "");
+    if (twin) other.addDirectory("/q/HERE");
+    other.addDirectory("/q/here");
+    DosFileSystem named(other, "/", "/q/here");
+    EXPECT_EQ(named.expand("x"), twin ? "C:\\Q\\HERE~1\\X" : "C:\\Q\\HERE\\X");
+    EXPECT_EQ(other.calls(testing::HostCall::list), twin ? 1 : 0);
+  }
 }
 
 }  // namespace
