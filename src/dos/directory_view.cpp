@@ -7,10 +7,26 @@
 
 namespace quentar {
 
-DirectoryView::DirectoryView(std::vector<DosEntry> entries, DirectoryStamp stamp, DosNameBook book)
-    : entries_(std::move(entries)), stamp_(stamp), book_(std::move(book)) {
+DirectoryView::DirectoryView(std::vector<DosEntry> entries, DirectoryStamp stamp, const DosNameBook& book)
+    : entries_(std::move(entries)), stamp_(stamp), hostBases_(book.hostBases()) {
   byDosName_.reserve(entries_.size());
   for (std::size_t i = 0; i < entries_.size(); ++i) byDosName_.emplace(entries_[i].dosName, i);
+  for (const std::string& name : book.givenNames()) {
+    if (!byDosName_.count(name)) gone_.push_back(name);
+  }
+}
+
+DosNameBook DirectoryView::book() const {
+  DosNameBook book;
+  for (const DosEntry& entry : entries_) book.give(entry.hostName, entry.dosName);
+  for (const std::string& name : gone_) book.keepGiven(name);
+  for (const auto& [dosBase, hostBase] : hostBases_) book.noteAliasBase(dosBase, hostBase);
+  return book;
+}
+
+const HostBase* DirectoryView::hostBaseOf(std::string_view dosBase) const {
+  const auto found = hostBases_.find(std::string(dosBase));
+  return found == hostBases_.end() ? nullptr : &found->second;
 }
 
 const DosEntry* DirectoryView::find(std::string_view dosName) const {
@@ -20,14 +36,7 @@ const DosEntry* DirectoryView::find(std::string_view dosName) const {
 
 void DirectoryView::add(DosEntry entry) {
   if (!byDosName_.emplace(entry.dosName, entries_.size()).second) return;
-  book_.give(entry.hostName, entry.dosName);
   entries_.push_back(std::move(entry));
-}
-
-void DirectoryView::forget() {
-  entries_.clear();
-  byDosName_.clear();
-  stamp_ = {};
 }
 
 std::string joinHostPath(std::string_view directory, std::string_view name) {
@@ -102,7 +111,7 @@ DirectoryView readDirectoryView(HostFiles& host, const std::string& hostPath,
                                 const DirectoryStamp& stamp, int& error, DosNameBook book) {
   Listing listing(host, hostPath);
   error = listing.read(true);
-  if (error < 0) return DirectoryView({}, {}, std::move(book));
+  if (error < 0) return DirectoryView({}, {}, book);
   std::vector<std::string> dosNames = assignDosNames(listing.names(), listing.keys(), book);
   std::vector<DosEntry> entries(dosNames.size());
   for (std::size_t i = 0; i < dosNames.size(); ++i) {
@@ -110,7 +119,7 @@ DirectoryView readDirectoryView(HostFiles& host, const std::string& hostPath,
     entries[i] = {std::move(dosNames[i]), std::move(listing.names()[i]),
                   kind == HostStatus::Kind::regular, kind == HostStatus::Kind::directory};
   }
-  return DirectoryView(std::move(entries), stamp, std::move(book));
+  return DirectoryView(std::move(entries), stamp, book);
 }
 
 namespace {

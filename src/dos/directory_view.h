@@ -1,7 +1,8 @@
 #pragma once
 // The DOS view of one host directory, read once and kept: its entries, the
-// DOS name of each, a lookup from DOS name to entry, and the names given in
-// it during the run.
+// DOS name of each, a lookup from DOS name to entry, and what a reading
+// afresh needs to keep the names given in it during the run: the names of
+// entries that went away, and the host bases of the alias bases.
 
 #include <optional>
 #include <string>
@@ -37,9 +38,9 @@ struct DirectoryStamp {
 class DirectoryView {
  public:
   DirectoryView() = default;
-  // `entries` in ascending byte order of host names, with their DOS names
-  // from `book`.
-  DirectoryView(std::vector<DosEntry> entries, DirectoryStamp stamp, DosNameBook book);
+  // `entries` in ascending byte order of host names, with the DOS names
+  // that `book` holds for them.
+  DirectoryView(std::vector<DosEntry> entries, DirectoryStamp stamp, const DosNameBook& book);
 
   // In ascending byte order of host names, then the entries added since.
   const std::vector<DosEntry>& entries() const { return entries_; }
@@ -47,13 +48,14 @@ class DirectoryView {
   // A file made under a DOS name the view did not hold.
   void add(DosEntry entry);
 
-  // Entries and stamp go, the names given stay: a directory that cannot be
-  // read now is read afresh when it can.
-  void forget();
+  // The stamp goes, the names given stay: a directory that cannot be read
+  // now is read afresh when it can.
+  void forget() { stamp_ = {}; }
 
-  const DosNameBook& book() const { return book_; }
   // The names given so far, for the next reading of the directory.
-  DosNameBook takeBook() { return std::move(book_); }
+  DosNameBook book() const;
+  // The host base whose files take the alias base `dosBase`.
+  const HostBase* hostBaseOf(std::string_view dosBase) const;
 
   const DirectoryStamp& stamp() const { return stamp_; }
   void restamp(const DirectoryStamp& stamp) { stamp_ = stamp; }
@@ -62,7 +64,8 @@ class DirectoryView {
   std::vector<DosEntry> entries_;
   std::unordered_map<std::string, std::size_t> byDosName_;
   DirectoryStamp stamp_;
-  DosNameBook book_;
+  std::vector<std::string> gone_;  // names given to entries no longer here
+  std::unordered_map<std::string, HostBase> hostBases_;  // by alias base
 };
 
 // Reads a host directory through `host`: its names, DOS names and kinds.

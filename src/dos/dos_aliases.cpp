@@ -319,10 +319,10 @@ std::string dosNameOf(const std::vector<std::string>& hostNames, std::size_t whi
   return assignDosNames(hostNames, creationKeys, book)[which];
 }
 
-std::string hostNameForNew(std::string_view dosName, const DosNameBook& book) {
+std::string_view dosBaseOf(std::string_view dosName) { return dosName.substr(0, dosName.find('.')); }
+
+std::string hostNameForNew(std::string_view dosName, const HostBase* base) {
   const auto dot = dosName.find('.');
-  const std::string dosBase(dosName.substr(0, dot));
-  const HostBase* base = book.hostBaseOf(dosBase);
   if (!base) return std::string(dosName);
   if (dot == std::string_view::npos) return base->name;
   // Letter by letter in the case of the first file's extension; past its

@@ -54,6 +54,11 @@ class DosNameBook {
   const std::string* aliasBaseOf(const std::string& hostBase) const;
   void noteAliasBase(const std::string& dosBase, const HostBase& hostBase);
 
+  // A name given to an entry that has gone: it is given to no other.
+  void keepGiven(const std::string& dosName) { given_.insert(dosName); }
+  const std::unordered_set<std::string>& givenNames() const { return given_; }
+  const std::unordered_map<std::string, HostBase>& hostBases() const { return hostBases_; }
+
  private:
   std::unordered_map<std::string, std::string> byHost_;
   std::unordered_set<std::string> given_;
@@ -75,10 +80,13 @@ std::vector<std::string> assignDosNames(const std::vector<std::string>& hostName
 std::string dosNameOf(const std::vector<std::string>& hostNames, std::size_t which,
                       const CreationKeys& creationKeys);
 
-// The host name of a file made under `dosName` in a directory whose names
-// are in `book`: an alias base's host base with the extension in the letter
-// case of its first file ("MYSOUN~1.SDS" is "My Sound.sds"); otherwise the
-// DOS name as it stands.
-std::string hostNameForNew(std::string_view dosName, const DosNameBook& book);
+// The host name of a file made under `dosName` whose base is the alias base
+// of `hostBase`: the host base with the extension in the letter case of its
+// first file ("MYSOUN~1.SDS" is "My Sound.sds"); without one, the DOS name
+// as it stands.
+std::string hostNameForNew(std::string_view dosName, const HostBase* hostBase);
+
+// The base of a DOS name: up to its dot.
+std::string_view dosBaseOf(std::string_view dosName);
 
 }  // namespace quentar

@@ -192,7 +192,9 @@ TEST(DosAliases, ANewFileOfAnAliasBaseTakesItsHostBase) {
       {"BIRD.SDS", "BIRD.SDS"},          // no alias base: as it stands
       {"MYOLDS~2.SDS", "MYOLDS~2.SDS"},  // no host base has that alias base
   };
-  for (const auto& c : cases) EXPECT_EQ(hostNameForNew(c.dos, book), c.host) << c.dos;
+  for (const auto& c : cases) {
+    EXPECT_EQ(hostNameForNew(c.dos, book.hostBaseOf(std::string(dosBaseOf(c.dos)))), c.host) << c.dos;
+  }
 }
 
 }  // namespace

@@ -43,13 +43,18 @@ const DirectoryView* DosFileSystem::viewOf(const std::string& hostPath, const st
   // The names given in the directory so far stay with their entries.
   DosNameBook book;
   if (kept != views_.end()) {
-    book = kept->second.takeBook();
+    book = kept->second.book();
   } else if (const auto seed = chainNames_.find(hostPath); seed != chainNames_.end()) {
     book.give(seed->second.first, seed->second.second);
   }
   int error = 0;
-  DirectoryView& view = views_[hostPath] = readDirectoryView(host_, hostPath, stamp, error, std::move(book));
-  return error < 0 ? nullptr : &view;
+  DirectoryView view = readDirectoryView(host_, hostPath, stamp, error, std::move(book));
+  if (error < 0) {
+    // What was given stays given, should the directory come back.
+    if (kept != views_.end()) kept->second.forget();
+    return nullptr;
+  }
+  return &(views_[hostPath] = std::move(view));
 }
 
 std::string DosFileSystem::currentDirectory(std::optional<HostStatus>* currentStatus) {
@@ -134,10 +139,13 @@ HostLookup DosFileSystem::lookUp(std::string_view expandedName, const std::optio
     return {HostLookup::Status::existing, joinHostPath(*directory, entry->hostName), *directory, dosName,
             entry->hostName};
   }
-  // A new file of an alias base takes its host base's name, unless another
-  // entry of the run holds that name.
-  std::string hostName = hostNameForNew(dosName, view->book());
-  if (view->book().dosNameOf(hostName)) hostName = dosName;
+  // A new file of an alias base takes its host base's name, unless the host
+  // has an entry of that name already (then its DOS name would be another).
+  std::string hostName = hostNameForNew(dosName, view->hostBaseOf(dosBaseOf(dosName)));
+  HostStatus existing;
+  if (hostName != dosName && host_.statusOf(joinHostPath(*directory, hostName), existing, false) == 0) {
+    hostName = dosName;
+  }
   return {HostLookup::Status::missing, joinHostPath(*directory, hostName), *directory, dosName,
           std::move(hostName)};
 }
