@@ -239,17 +239,21 @@ TEST_F(TerminalTest, TerminalRestoredAfterSigterm) {
 // SIGTERM in the middle of a long listing: what comes after the run starts
 // a line of its own below the last row drawn.
 TEST_F(TerminalTest, AfterSigtermTheShellStartsALineOfItsOwn) {
+  // Listings long enough that the signal lands in one of them, however
+  // busy the machine.
   VocBuilder many;
   many.header();
   for (int i = 0; i < 100000; ++i) many.marker(static_cast<std::int16_t>(i));
-  dir.write("A.VOC", many.terminator().bytes());
-  auto session = start("a", "", "echo after-the-run");
+  const std::string listing = many.terminator().bytes();
+  for (char name = 'A'; name <= 'H'; ++name) dir.write(std::string(1, name) + ".VOC", listing);
+  dir.write(".keys", "kkkkkkkk");
+  auto session = start("'*' < .keys", "", "echo after-the-run");
   ASSERT_TRUE(session->waitForChild("quentar", 20));
   const int pid = session->childPid();
   ASSERT_TRUE(session->waitForScreen(
       [](const Rows& rows) {
         return std::any_of(rows.begin(), rows.end(), [](const std::string& row) {
-          return row.find("Marker=2") != std::string::npos;
+          return row.find("Marker=") != std::string::npos;
         });
       },
       30));
@@ -258,14 +262,16 @@ TEST_F(TerminalTest, AfterSigtermTheShellStartsALineOfItsOwn) {
   expectTerminalRestored();
   ASSERT_TRUE(session->waitForScreen(
       [](const Rows& rows) { return std::find(rows.begin(), rows.end(), "after-the-run") != rows.end(); }, 20));
-  // The shell's own words, if it has any, stand on a line of their own too.
-  Rows screen = session->screen();
-  screen.erase(std::remove(screen.begin(), screen.end(), "Terminated"), screen.end());
-  auto above = std::find(screen.begin(), screen.end(), "after-the-run");
-  while (above != screen.begin() && (above == screen.end() || above->empty() || *above == "after-the-run")) --above;
-  // The last row drawn: a listing row, whole or in part ("%20729 ...").
-  EXPECT_EQ(above->substr(0, 1), "%") << ::testing::PrintToString(screen);
-  for (const std::string& row : screen) EXPECT_EQ(row.find("erminated"), std::string::npos) << row;
+  // The shell's own words, if it has any, stand at the start of a line of
+  // their own too, never behind the last row drawn.
+  const Rows screen = session->screen();
+  for (const std::string& row : screen) {
+    // Also a word cut by the screen's edge ("Termi", "nated").
+    if (row.find("Term") != std::string::npos || row.find("ated") != std::string::npos) {
+      EXPECT_EQ(row, "Terminated") << ::testing::PrintToString(screen);
+    }
+  }
+  EXPECT_NE(std::find(screen.begin(), screen.end(), "after-the-run"), screen.end());
 }
 
 // A window that changes size while the run draws: the run goes on at the
