@@ -10,10 +10,6 @@ namespace {
 
 constexpr std::size_t kPendingLimit = 16384;
 
-std::string cursorPosition(int row, int column) {
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-}
-
 }  // namespace
 
 ScreenOutput::ScreenOutput(ByteSink& terminal, int width, int height, int row, int column)

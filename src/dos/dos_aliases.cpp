@@ -63,6 +63,9 @@ std::string_view hostExtensionOf(std::string_view host) {
   return dot == std::string_view::npos ? std::string_view() : host.substr(dot + 1);
 }
 
+// What competes for one alias: the first six characters of the alias base.
+std::string kindOf(std::string_view host) { return aliasPart(hostBaseOf(host)).substr(0, 6); }
+
 std::string numberedBase(const std::string& aliasBase, int n) {
   const std::string tail = "~" + std::to_string(n);
   return aliasBase.substr(0, 8 - tail.size()) + tail;
@@ -154,7 +157,6 @@ class Naming {
     }
   }
 
-  static std::string kindOf(std::string_view host) { return aliasPart(hostBaseOf(host)).substr(0, 6); }
 
   void groupAliased(std::vector<std::size_t>& aliased, const std::string* onlyKind) {
     std::sort(aliased.begin(), aliased.end(), [this](std::size_t a, std::size_t b) { return hosts_[a] < hosts_[b]; });
@@ -300,7 +302,7 @@ std::string dosNameOf(const std::vector<std::string>& hostNames, std::size_t whi
                       const CreationKeys& creationKeys) {
   // Only entries of the same kind, and own names that could meet an alias
   // (every alias holds a "~"), bear on an alias below ~10.
-  const std::string kind = aliasPart(hostBaseOf(hostNames[which])).substr(0, 6);
+  const std::string kind = kindOf(hostNames[which]);
   std::vector<std::string> near;
   std::vector<std::size_t> from;
   std::size_t nearWhich = 0;

@@ -52,6 +52,11 @@ std::string scrollingArea(int bottom) {
   return std::string(out, putScrollingArea(out, bottom));
 }
 
+std::string cursorPosition(int row, int column) {
+  char out[kSequenceRoom];
+  return std::string(out, putCursorPosition(out, row, column));
+}
+
 std::string wholeScreenScrolling() {
   char out[kSequenceRoom];
   return std::string(out, putWholeScreenScrolling(out));

@@ -21,6 +21,7 @@ std::size_t putCursorPosition(char* out, int row, int column);
 inline constexpr char kCancelSequence = '\x18';
 
 std::string scrollingArea(int bottom);
+std::string cursorPosition(int row, int column);
 std::string wholeScreenScrolling();
 
 }  // namespace quentar

@@ -130,12 +130,7 @@ const TerminalStart& TerminalOwner::start(int inputFd, int outputFd, bool drawsS
     // What a handler restores is in place, and the handlers too, before
     // the first change to the terminal.
     SignalsHeld held;
-    haveKeyboard_ = device_.isTerminal(inputFd) && device_.modes(inputFd, saved_);
-    if (haveKeyboard_) {
-      keyboardFd_ = inputFd;
-      runModes_ = withoutEcho(saved_, false, 0);
-      promptModes_ = withoutEcho(saved_, true, 1);
-    }
+    if (device_.isTerminal(inputFd)) takeKeyboard(inputFd);
     if (drawsScreen) screenFd_ = outputFd;
     active_ = 1;
     serve(this);
@@ -143,6 +138,16 @@ const TerminalStart& TerminalOwner::start(int inputFd, int outputFd, bool drawsS
   if (haveKeyboard_) setKeyboardModes(kRun);
   if (drawsScreen) measureScreen(haveKeyboard_ ? inputFd : -1, outputFd);
   return start_;
+}
+
+bool TerminalOwner::takeKeyboard(int fd) {
+  haveKeyboard_ = device_.modes(fd, saved_);
+  if (!haveKeyboard_) return false;
+  keyboardFd_ = fd;
+  runModes_ = withoutEcho(saved_, false, 0);
+  promptModes_ = withoutEcho(saved_, true, 1);
+  keyboardModes_ = kSaved;
+  return true;
 }
 
 void TerminalOwner::setKeyboardModes(int modes) {
@@ -237,12 +242,7 @@ void TerminalOwner::waitForKeyPress(int fd) {
   if (!haveKeyboard_ || keyboardFd_ != fd) {
     // Not taken over at the start: its modes now are the ones to put back.
     SignalsHeld held;
-    haveKeyboard_ = device_.modes(fd, saved_);
-    if (!haveKeyboard_) return;
-    keyboardFd_ = fd;
-    runModes_ = withoutEcho(saved_, false, 0);
-    promptModes_ = withoutEcho(saved_, true, 1);
-    keyboardModes_ = kSaved;
+    if (!takeKeyboard(fd)) return;
     active_ = 1;
     serve(this);
   }

@@ -69,6 +69,9 @@ class TerminalOwner : public ScreenSession {
 
  private:
   enum Modes : int { kSaved, kRun, kKeyPrompt };
+  // Saves `fd`'s modes as the ones to put back and makes the run's and the
+  // key prompt's from them; false when it has none.
+  bool takeKeyboard(int fd);
   void setKeyboardModes(int modes);
   void queryCursor(int inFd, int outFd);
   void measureScreen(int keyboardFd, int outputFd);
