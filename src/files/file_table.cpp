@@ -96,7 +96,8 @@ HostLookup FileTable::lookUpForOpen(std::string_view name, int fileNumber, std::
   return found;
 }
 
-OpenFile& FileTable::open(const HostLookup& found, const std::string& dosPath, int fileNumber, bool toReplace) {
+OpenFile& FileTable::open(const HostLookup& found, const std::string& dosPath, int fileNumber, bool toReplace,
+                          std::optional<FileIdentity>* identity) {
   auto& slot = files_[static_cast<std::size_t>(fileNumber)];
   // Never waits for the other end of a FIFO, and never follows a link to
   // a file that is to be replaced.
@@ -135,6 +136,7 @@ OpenFile& FileTable::open(const HostLookup& found, const std::string& dosPath, i
     }
     replaceName = toReplace && (!regular || status.links != 1);
     if (regular) host_.makeBlocking(handle);
+    if (identity && known == 0) *identity = FileIdentity{status.device, status.inode};
   }
   slot.emplace(OpenFile{handle, writable, writable ? 0 : writeRefusal, found.path, dosPath, madeEmpty,
                         replaceName, 0, {}, 0, {}});
@@ -151,10 +153,13 @@ void FileTable::openReplacing(std::string_view name, int fileNumber, int readFil
   const FileIdentity input = identity(entry(readFile));
   std::string dosPath;
   const HostLookup found = lookUpForOpen(name, fileNumber, dosPath);
-  OpenFile& file = open(found, dosPath, fileNumber, true);
+  // What the name led to when it was opened (a file this open made, or a
+  // link not followed, is not the voice file).
+  std::optional<FileIdentity> opened;
+  OpenFile& file = open(found, dosPath, fileNumber, true, &opened);
   // A voice file already named so, or reached again by another name, is
   // never written over while it is read.
-  if (file.handle >= 0 && identity(file) == input) {
+  if (opened == input) {
     const std::string hostPath = file.hostPath;
     closeFile(fileNumber);
     raiseFailure(note(kFileAlreadyOpen, dosPath, hostPath, 0));

@@ -96,7 +96,9 @@ class FileTable {
   int openWithRetries(const std::string& path, int extraFlags, bool& writable, int& writeRefusal);
   HostLookup lookUpForOpen(std::string_view name, int fileNumber, std::string& dosPath);
   // Opens `found` into `fileNumber`'s slot; gives the slot.
-  OpenFile& open(const HostLookup& found, const std::string& dosPath, int fileNumber, bool toReplace);
+  // `identity` gets the device and inode of an existing file opened.
+  OpenFile& open(const HostLookup& found, const std::string& dosPath, int fileNumber, bool toReplace,
+                 std::optional<FileIdentity>* identity = nullptr);
   int createExclusive(const std::string& path, const std::string& dosPath);
   void requireWritable(const OpenFile& file);
   void emptyOrReplace(OpenFile& file);
