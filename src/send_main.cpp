@@ -3,21 +3,25 @@
 
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "midi/device_port.h"
+#include "midi/port_names.h"
+#include "midi/standard_streams.h"
+#include "midi/stop_signals.h"
 #include "send/dump_file.h"
-#include "send/midi_port.h"
 #include "send/options.h"
 #include "send/progress_line.h"
 #include "send/sender.h"
 
 namespace {
 
+using namespace quentar;
 using namespace quentar::send;
 
 constexpr int kAllSent = 0;
@@ -25,11 +29,6 @@ constexpr int kCancelled = 1;
 constexpr int kUsageError = 2;
 constexpr int kPortFailed = 3;
 constexpr int kFileRefused = 4;
-
-// The signal that stopped the transfer, 0 while none has.
-volatile std::sig_atomic_t interrupted = 0;
-
-void onInterrupt(int signal) { interrupted = signal; }
 
 void say(const std::string& line) {
   const std::string text = line + "\n";
@@ -42,9 +41,63 @@ std::string shortName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+int statusOf(FileOutcome::End end) {
+  switch (end) {
+    case FileOutcome::End::sent:
+    case FileOutcome::End::interrupted:
+      return kAllSent;
+    case FileOutcome::End::cancelled:
+    case FileOutcome::End::gaveUp:
+      return kCancelled;
+    case FileOutcome::End::portFailed:
+      return kPortFailed;
+    case FileOutcome::End::fileFailed:
+    case FileOutcome::End::fileChanged:
+      return kFileRefused;
+  }
+  return kFileRefused;
+}
+
+// Sends every file in turn; the run's status, or that the user stopped it.
+int sendAll(const Options& options, midi::MidiPort& port, const volatile std::sig_atomic_t& stop) {
+  midi::SteadyClock clock;
+  DumpSender sender(port, clock, stop);
+  const bool onTerminal = ::isatty(STDERR_FILENO) == 1;
+  int status = kAllSent;
+  for (const std::string& name : options.files) {
+    if (stop) break;
+    std::string problem;
+    DumpFile file(name, problem);
+    std::size_t packets = 0;
+    int error = 0;
+    std::optional<DumpProblem> refused;
+    if (problem.empty()) refused = file.check(packets, error, stop);
+    if (stop) break;
+    if (problem.empty() && error != 0) problem = std::strerror(error);
+    if (problem.empty() && refused) {
+      problem = "not a sample dump: " + refused->what + " at byte " + std::to_string(refused->position);
+    }
+    if (problem.empty()) {
+      if (const auto misfit = rewriteProblem(file.header(), options.send.rewrite)) problem = *misfit;
+    }
+    if (!problem.empty()) {
+      say("quentar-send: " + name + ": " + problem);
+      status = std::max(status, kFileRefused);
+      continue;
+    }
+    TerminalProgress progress(STDERR_FILENO, shortName(name));
+    const FileOutcome outcome = sender.send(file, packets, options.send, onTerminal ? &progress : nullptr);
+    say((onTerminal ? "\r\x1b[K" : "") + summaryText(shortName(name), outcome, options.send.openLoop));
+    if (outcome.end == FileOutcome::End::portFailed) return kPortFailed;
+    status = std::max(status, statusOf(outcome.end));
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!midi::guardStandardStreams()) return kPortFailed;
   Options options;
   std::string problem;
   if (!parseOptions(std::vector<std::string_view>(argv + 1, argv + argc), options, problem)) {
@@ -56,65 +109,30 @@ int main(int argc, char** argv) {
     std::fputs(kUsage.data(), stdout);
     return kAllSent;
   }
+  if (options.version) {
+    std::printf("quentar-send %s\n", QUENTAR_VERSION);
+    return kAllSent;
+  }
   if (options.list) {
-    for (const std::string& port : listMidiPorts()) std::printf("%s\n", port.c_str());
+    const std::vector<std::string> ports = midi::listMidiPorts();
+    if (ports.empty()) say("quentar-send: no ALSA raw MIDI port found in /dev/snd; a serial line or a "
+                           "pseudo-terminal is named by its path");
+    for (const std::string& port : ports) std::printf("%s\n", port.c_str());
     return kAllSent;
   }
 
-  // Ctrl-C or SIGTERM ends a transfer with CANCEL for the packet in hand;
-  // the waits are not restarted, so that it is seen at once.
-  struct sigaction stop {};
-  stop.sa_handler = onInterrupt;
-  sigemptyset(&stop.sa_mask);
-  ::sigaction(SIGINT, &stop, nullptr);
-  ::sigaction(SIGTERM, &stop, nullptr);
-  ::signal(SIGPIPE, SIG_IGN);
-
-  int error = 0;
-  std::string path;
-  const auto port = openMidiPort(options.port, error, path);
-  if (!port) {
-    say("quentar-send: " + path + ": " + std::strerror(error));
-    return kPortFailed;
-  }
-  SteadyClock clock;
-  DumpSender sender(*port, clock, interrupted);
-  const bool onTerminal = ::isatty(STDERR_FILENO) == 1;
+  midi::StopSignals stops;
   int status = kAllSent;
-  for (const std::string& name : options.files) {
-    DumpFile file(name, error);
-    std::size_t packets = 0;
-    std::optional<DumpProblem> refused;
-    if (error == 0) refused = file.check(packets, error);
-    if (error != 0) {
-      say("quentar-send: " + name + ": " + std::strerror(error));
-      status = std::max(status, kFileRefused);
-      continue;
+  {
+    midi::PortOpening opened = midi::openMidiPort(options.port, options.baud, stops.wakeFd(),
+                                                  "quentar-send PORT FILE.SDS...");
+    if (!opened.port) {
+      say("quentar-send: " + opened.problem);
+      return kPortFailed;
     }
-    if (refused) {
-      say("quentar-send: " + name + ": not a sample dump: " + refused->what + " at byte " +
-          std::to_string(refused->position));
-      status = std::max(status, kFileRefused);
-      continue;
-    }
-    TerminalProgress progress(STDERR_FILENO, shortName(name));
-    const FileOutcome outcome = sender.send(file, packets, options.send, onTerminal ? &progress : nullptr);
-    if (onTerminal) say("\r\x1b[K" + summaryText(shortName(name), outcome, options.send.openLoop));
-    else say(summaryText(shortName(name), outcome, options.send.openLoop));
-    switch (outcome.end) {
-      case FileOutcome::End::sent:
-        break;
-      case FileOutcome::End::cancelled:
-        status = std::max(status, kCancelled);
-        break;
-      case FileOutcome::End::fileFailed:
-        status = std::max(status, kFileRefused);
-        break;
-      case FileOutcome::End::portFailed:
-        return kPortFailed;
-      case FileOutcome::End::interrupted:
-        return 128 + interrupted;
-    }
+    status = sendAll(options, *opened.port, stops.caught());
+    // The port's modes come back here, before the end.
   }
+  if (const int signal = stops.caught()) midi::StopSignals::dieBy(signal);
   return status;
 }

@@ -15,15 +15,20 @@ namespace {
 const std::map<std::string, std::set<std::string>> kMayUse = {
     {"driver", {"voc", "console", "files", "terminal", "dos", "values", "failure"}},
     {"voc", {"sds", "console", "files", "values", "failure"}},
-    {"sds", {"console", "files", "values", "failure"}},
+    {"sds", {"sds_messages", "console", "files", "values", "failure"}},
     {"console", {"terminal", "values", "failure"}},
     {"files", {"dos", "values", "failure"}},
     // Two rooms on one level: neither uses the other.
     {"terminal", {"values", "failure"}},
     {"dos", {"values", "failure"}},
     {"values", {"failure"}},
-    // A program of its own: nothing of the DOS layers.
-    {"send", {"values"}},
+    // The transfer programs: their MIDI room, the format, nothing of the
+    // DOS layers.
+    {"send", {"midi", "sds_messages", "values"}},
+    {"receive", {"midi", "sds_messages", "values"}},
+    {"midi", {"values"}},
+    // The format, pure: below every layer that speaks it.
+    {"sds_messages", {}},
     {"failure", {}},
 };
 

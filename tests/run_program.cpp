@@ -133,7 +133,8 @@ int startSend(const std::filesystem::path& directory, const std::vector<std::str
       [&] {
         ::close(STDIN_FILENO);
         ::dup2(output, STDOUT_FILENO);
-        ::dup2(errors, STDERR_FILENO);
+        if (errors >= 0) ::dup2(errors, STDERR_FILENO);
+        else ::close(STDERR_FILENO);
       },
       QUENTAR_SEND_EXECUTABLE);
 }

@@ -36,7 +36,8 @@ ProgramRun runQuentar(const std::filesystem::path& directory, const std::vector<
 int startQuentar(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
                  int input, int output, const std::vector<std::string>& environment = {},
                  bool ownProcessGroup = false);
-// Starts the built quentar-send in `directory`, standard input closed.
+// Starts the built quentar-send in `directory`, standard input closed, and
+// standard error too where `errors` is -1.
 int startSend(const std::filesystem::path& directory, const std::vector<std::string>& arguments, int output,
               int errors);
 // Waits for a started run; its exit status, or 128 + signal.

@@ -1,11 +1,14 @@
 // quentar-send end to end: a pseudo-terminal pair stands in for the MIDI
 // port, the test on its other side for the sampler.
 
+#include <asm/termbits.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,12 +19,28 @@
 #include "run_program.h"
 #include "temp_dir.h"
 
+// <pty.h> brings <termios.h>, which cannot stand beside the kernel's own
+// structures that the speed is read with.
+extern "C" int openpty(int* master, int* slave, char* name, const void* termp, const void* winp);
+
 namespace quentar {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 std::string dumpOf(std::size_t packets) { return testing::sampleDump(packets); }
+
+struct Ended {
+  bool bySignal = false;
+  int number = -1;  // the exit status or the signal
+  bool operator==(const Ended&) const = default;
+};
+Ended exited(int status) { return {false, status}; }
+Ended killedBy(int signal) { return {true, signal}; }
+std::ostream& operator<<(std::ostream& out, const Ended& e) {
+  return out << (e.bySignal ? "signal " : "status ") << e.number;
+}
 
 class SendTest : public ::testing::Test {
  protected:
@@ -33,25 +52,28 @@ class SendTest : public ::testing::Test {
     ASSERT_EQ(::ttyname_r(slave_, name, sizeof name), 0);
     port_ = name;
     dir.write(".err", "");
+    // SIGQUIT's default leaves no core behind in the test's directory.
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
   }
   void TearDown() override {
     if (pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
-    ::close(master_);
+    if (master_ >= 0) ::close(master_);
     ::close(slave_);
   }
 
-  void start(const std::vector<std::string>& arguments) {
+  void start(const std::vector<std::string>& arguments, bool errorsClosed = false) {
     const int errors = ::open((dir / ".err").c_str(), O_WRONLY | O_TRUNC);
-    pid_ = testing::startSend(dir.path(), arguments, errors, errors);
+    pid_ = testing::startSend(dir.path(), arguments, errors, errorsClosed ? -1 : errors);
     ::close(errors);
   }
 
   // Reads the next whole message the sender wrote, within 30 seconds.
   std::string nextMessage() {
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    const auto deadline = Clock::now() + 30s;
     while (Clock::now() < deadline) {
       const auto start = pending_.find('\xF0');
       const auto end = start == std::string::npos ? std::string::npos : pending_.find('\xF7', start);
@@ -72,13 +94,14 @@ class SendTest : public ::testing::Test {
   }
 
   void answer(char kind, const std::string& message) {
-    const char number = message[3] == '\x02' ? message[4] : '\0';
+    const char number = message.size() > 4 && message[3] == '\x02' ? message[4] : '\0';
     const std::string reply = std::string("\xF0\x7E\x00", 3) + kind + number + '\xF7';
     ASSERT_EQ(::write(master_, reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
   }
 
-  int finish() {
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
+  // Waits for the end of the run, draining the port unless `drain` is off.
+  Ended finish(bool drain = true, Clock::duration within = 30s) {
+    const auto deadline = Clock::now() + within;
     int raw = 0;
     while (::waitpid(pid_, &raw, WNOHANG) == 0) {
       if (Clock::now() > deadline) {
@@ -87,11 +110,22 @@ class SendTest : public ::testing::Test {
       }
       char buffer[4096];
       pollfd ready{master_, POLLIN, 0};
-      if (::poll(&ready, 1, 20) == 1 && ::read(master_, buffer, sizeof buffer) > 0) {
+      if (!drain || master_ < 0) {
+        ::poll(nullptr, 0, 5);
+      } else if (::poll(&ready, 1, 20) == 1) {
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n > 0) received += std::string(buffer, static_cast<std::size_t>(n));
       }
     }
     pid_ = -1;
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return WIFEXITED(raw) ? exited(WEXITSTATUS(raw)) : killedBy(WTERMSIG(raw));
+  }
+
+  // The port's modes and speed, as the sampler's side sees them.
+  termios2 modes() const {
+    termios2 t{};
+    EXPECT_EQ(::ioctl(slave_, TCGETS2, &t), 0);
+    return t;
   }
 
   testing::TempDir dir;
@@ -103,18 +137,25 @@ class SendTest : public ::testing::Test {
   std::string pending_;
 };
 
+bool sameModes(const termios2& a, const termios2& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cflag == b.c_cflag &&
+         a.c_ospeed == b.c_ospeed;
+}
+
 TEST_F(SendTest, AnAcknowledgingSamplerReceivesTheFile) {
   const std::string dump = dumpOf(200);
   dir.write("BIRD.SDS", dump);
+  const termios2 before = modes();
   start({port_, "BIRD.SDS"});
   for (std::size_t m = 0; m <= 200; ++m) {
     const std::string message = nextMessage();
     ASSERT_FALSE(message.empty()) << m;
     answer('\x7F', message);
   }
-  EXPECT_EQ(finish(), 0);
+  EXPECT_EQ(finish(), exited(0));
   EXPECT_EQ(received, dump);
   EXPECT_EQ(dir.read(".err").rfind("BIRD.SDS: 200 packets sent, acknowledged, 0 resent, ", 0), 0u) << dir.read(".err");
+  EXPECT_TRUE(sameModes(modes(), before));
 }
 
 TEST_F(SendTest, ARefusedFileSendsNothing) {
@@ -122,38 +163,138 @@ TEST_F(SendTest, ARefusedFileSendsNothing) {
   dump[21 + 127 + 125] ^= 1;  // a wrong checksum in the second packet
   dir.write("BAD.SDS", dump);
   start({port_, "BAD.SDS"});
-  EXPECT_EQ(finish(), 4);
+  EXPECT_EQ(finish(), exited(4));
   EXPECT_EQ(received, "");
   EXPECT_EQ(dir.read(".err"), "quentar-send: BAD.SDS: not a sample dump: a wrong checksum at byte 273\n");
 }
 
-// Ctrl-C while the sampler holds the transfer: CANCEL, then status 130.
-TEST_F(SendTest, AnInterruptCancelsAndEnds) {
+// Only a MIDI port is a port: a dump, a voice file, a FIFO or /dev/null
+// in its place is refused before a byte is written, and keeps its bytes.
+TEST_F(SendTest, WhatIsNoMidiPortIsRefused) {
+  dir.write("A.SDS", dumpOf(2));
+  dir.write("BIRD.SDS", dumpOf(4));
+  ASSERT_EQ(::mkfifo((dir / "PIPE").c_str(), 0600), 0);
+  const struct {
+    std::string port;
+    std::string message;
+  } cases[] = {
+      {"A.SDS", "quentar-send: A.SDS is a regular file, not a MIDI port (the port comes first: quentar-send PORT "
+                "FILE.SDS...)\n"},
+      {"PIPE", "quentar-send: PIPE is a FIFO, not a MIDI port\n"},
+      {"/dev/null", "quentar-send: /dev/null is a character device, not a MIDI port\n"},
+      {".", "quentar-send: . is a directory, not a MIDI port\n"},
+      {"hw:0,0,1", "quentar-send: hw:0,0,1: subdevice 1 cannot be chosen here; the device's first free subdevice "
+                   "is used with hw:0,0\n"},
+  };
+  for (const auto& c : cases) {
+    start({c.port, "BIRD.SDS"});
+    EXPECT_EQ(finish(), exited(3)) << c.port;
+    EXPECT_EQ(dir.read(".err"), c.message);
+  }
+  EXPECT_EQ(dir.read("A.SDS"), dumpOf(2));
+  EXPECT_EQ(received, "");
+}
+
+// Ctrl-C, SIGTERM, SIGHUP and Ctrl-\ while the sampler holds the transfer:
+// CANCEL, the port's modes back, and death by the same signal.
+TEST_F(SendTest, AStopSignalCancelsAndDiesByIt) {
+  dir.write("BIRD.SDS", dumpOf(10));
+  const termios2 before = modes();
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    start({port_, "BIRD.SDS"});
+    const std::string header = nextMessage();
+    ASSERT_FALSE(header.empty());
+    answer('\x7C', header);  // WAIT
+    ::kill(pid_, signal);
+    EXPECT_EQ(nextMessage(), std::string("\xF0\x7E\x00\x7D\x00\xF7", 6)) << signal;
+    EXPECT_EQ(finish(), killedBy(signal));
+    EXPECT_TRUE(sameModes(modes(), before)) << signal;
+    EXPECT_NE(dir.read(".err").find("stopped after 0 of 10 packets, the sampler told to cancel"), std::string::npos);
+  }
+}
+
+// A port whose other side stops reading: its waits still end at a stop,
+// within a second, with the modes back.
+TEST_F(SendTest, AStalledPortStillHearsAStop) {
+  dir.write("BIG.SDS", dumpOf(2000));
+  const termios2 before = modes();
+  for (const int signal : {SIGINT, SIGTERM}) {
+    start({"--open-loop", port_, "BIG.SDS"});
+    // Nothing is read: the pseudo-terminal's buffer fills and the writes wait.
+    const auto began = Clock::now();
+    while (Clock::now() - began < 30s) {
+      int queued = 0;
+      if (::ioctl(master_, FIONREAD, &queued) == 0 && queued >= 2000) break;
+      ::poll(nullptr, 0, 10);
+    }
+    ::poll(nullptr, 0, 100);
+    const auto stopped = Clock::now();
+    ::kill(pid_, signal);
+    EXPECT_EQ(finish(false), killedBy(signal));
+    EXPECT_LT(Clock::now() - stopped, 1s);
+    EXPECT_TRUE(sameModes(modes(), before));
+    ::ioctl(master_, TCFLSH, TCIOFLUSH);
+  }
+}
+
+// The other side goes away: the transfer ends as a port failure.
+TEST_F(SendTest, APortThatHangsUpEndsTheRun) {
   dir.write("BIRD.SDS", dumpOf(10));
   start({port_, "BIRD.SDS"});
-  const std::string header = nextMessage();
-  ASSERT_FALSE(header.empty());
-  answer('\x7C', header);  // WAIT
-  ::kill(pid_, SIGINT);
-  EXPECT_EQ(nextMessage(), std::string("\xF0\x7E\x00\x7D\x00\xF7", 6));
-  EXPECT_EQ(finish(), 130);
+  answer('\x7F', nextMessage());
+  answer('\x7F', nextMessage());
+  ::close(master_);
+  master_ = -1;
+  EXPECT_EQ(finish(false), exited(3));
+  EXPECT_NE(dir.read(".err").find("the port failed after "), std::string::npos) << dir.read(".err");
+  EXPECT_NE(dir.read(".err").find("the port hung up"), std::string::npos) << dir.read(".err");
+}
+
+// A speed asked for is in force during the transfer and the old one back
+// after; without one, a pseudo-terminal keeps its own.
+TEST_F(SendTest, TheSpeedAskedForIsSetAndPutBack) {
+  dir.write("BIRD.SDS", dumpOf(3));
+  const termios2 before = modes();
+  ASSERT_NE(before.c_ospeed, 31250u);
+  for (const unsigned baud : {31250u, 38400u, 0u}) {
+    std::vector<std::string> arguments = {port_, "BIRD.SDS"};
+    if (baud) arguments.insert(arguments.begin(), {"--baud", std::to_string(baud)});
+    start(arguments);
+    answer('\x7F', nextMessage());
+    EXPECT_EQ(modes().c_ospeed, baud ? baud : before.c_ospeed);
+    for (int m = 0; m < 3; ++m) answer('\x7F', nextMessage());
+    EXPECT_EQ(finish(), exited(0));
+    EXPECT_EQ(modes().c_ospeed, before.c_ospeed);
+  }
 }
 
 TEST_F(SendTest, ExitStatuses) {
   dir.write("BIRD.SDS", dumpOf(4));
   start({"--channel", "300", port_, "BIRD.SDS"});
-  EXPECT_EQ(finish(), 2);
+  EXPECT_EQ(finish(), exited(2));
   start({"/nonexistent/midi", "BIRD.SDS"});
-  EXPECT_EQ(finish(), 3);
+  EXPECT_EQ(finish(), exited(3));
   EXPECT_EQ(dir.read(".err"), "quentar-send: /nonexistent/midi: No such file or directory\n");
   start({port_, "MISSING.SDS", "BIRD.SDS"});  // the next file is still sent
   for (int m = 0; m < 5; ++m) answer('\x7F', nextMessage());
-  EXPECT_EQ(finish(), 4);
+  EXPECT_EQ(finish(), exited(4));
   // The sampler cancels: status 1.
   start({port_, "BIRD.SDS"});
   answer('\x7D', nextMessage());
-  EXPECT_EQ(finish(), 1);
+  EXPECT_EQ(finish(), exited(1));
   EXPECT_NE(dir.read(".err").find("cancelled by the sampler after 0 of 4 packets"), std::string::npos) << dir.read(".err");
+  start({"--help"});
+  EXPECT_EQ(finish(), exited(0));
+  EXPECT_EQ(dir.read(".err").rfind("usage: quentar-send", 0), 0u);  // standard output, here the same file
+}
+
+// With standard error closed, no message goes into the MIDI stream.
+TEST_F(SendTest, AClosedStandardErrorIsNoPort) {
+  dir.write("BIRD.SDS", dumpOf(2));
+  start({port_, "MISSING.SDS", "BIRD.SDS"}, true);
+  for (int m = 0; m < 3; ++m) answer('\x7F', nextMessage());
+  EXPECT_EQ(finish(), exited(4));
+  EXPECT_EQ(received, dumpOf(2));
 }
 
 }  // namespace

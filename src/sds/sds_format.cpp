@@ -4,8 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "values/numbers.h"
 #include "failure/failure.h"
+#include "sds_messages/messages.h"
+#include "values/numbers.h"
 
 namespace quentar {
 namespace {
@@ -30,7 +31,7 @@ constexpr std::array<std::uint32_t, 256> kEncodedSamples = [] {
   return (w >> 24) | ((w >> 8) & 0xFF00u) | ((w << 8) & 0xFF0000u) | (w << 24);
 }
 
-void put(std::array<char, 21>& record, std::size_t at, const ThreeBytes& field) {
+void put(std::array<char, sds_messages::kHeaderSize>& record, std::size_t at, const ThreeBytes& field) {
   for (std::size_t i = 0; i < 3; ++i) record[at + i] = static_cast<char>(field[i]);
 }
 
@@ -49,47 +50,36 @@ float samplePeriod(float sampleRate) {
 }
 
 SdsDumpHeader makeDumpHeader(float length, float sampleRate) {
+  namespace m = sds_messages;
+  // Channel 0, sample 0, 16 bits, the loop over the whole block, forward:
+  // the fields that are no float come from the format, the others are
+  // split as encode21 splits them.
+  const m::Header fixed = m::encodeHeader({});
   SdsDumpHeader header;
   auto& b = header.bytes;
-  b[0] = static_cast<char>(0xF0);
-  b[1] = 0x7E;
-  b[2] = 0x00;  // channel
-  b[3] = 0x01;  // dump header
-  b[4] = 0x00;  // sample number 0
-  b[5] = 0x00;
-  b[6] = 0x10;  // 16 significant bits per sample
-  put(b, 7, encode21(samplePeriod(sampleRate)));
-  put(b, 10, encode21(length));
-  put(b, 13, encode21(0));  // loop start
-  put(b, 16, encode21(length));
-  b[19] = 0x00;  // forward loop
-  b[20] = static_cast<char>(0xF7);
+  for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<char>(fixed[i]);
+  put(b, m::kPeriodAt, encode21(samplePeriod(sampleRate)));
+  put(b, m::kLengthAt, encode21(length));
+  put(b, m::kLoopStartAt, encode21(0));
+  put(b, m::kLoopEndAt, encode21(length));
   return header;
 }
 
 void buildDataPacket(std::span<char, kPacketSize> b, std::uint8_t packetNumber,
                      std::span<const char, kSamplesPerPacket> samples) {
-  b[0] = static_cast<char>(0xF0);
-  b[1] = 0x7E;
-  b[2] = 0x00;  // channel
-  b[3] = 0x02;  // data packet
-  b[4] = static_cast<char>(packetNumber);
-  std::uint8_t checksum = 0x7E ^ 0x00 ^ 0x02 ^ packetNumber;
+  sds_messages::startPacket(reinterpret_cast<std::uint8_t*>(b.data()), 0x00, packetNumber);
   // Each sample goes in as the 32-bit word of its three bytes, least
   // significant byte first; the word's fourth byte is overwritten by the
   // next sample, and after the last one by the checksum.
-  char* data = b.data() + 5;
-  std::uint32_t parity = 0;
+  char* data = b.data() + sds_messages::kPacketData;
   for (char sample : samples) {
     std::uint32_t word = kEncodedSamples[static_cast<std::uint8_t>(sample)];
-    parity ^= word;
     if constexpr (std::endian::native != std::endian::little) word = byteSwapped(word);
     std::memcpy(data, &word, 4);
     data += 3;
   }
-  checksum ^= static_cast<std::uint8_t>(parity ^ (parity >> 8) ^ (parity >> 16));
-  b[125] = static_cast<char>(checksum);
-  b[126] = static_cast<char>(0xF7);
+  b[sds_messages::kPacketChecksum] = static_cast<char>(sds_messages::packetChecksum(b.data()));
+  b[kPacketSize - 1] = static_cast<char>(sds_messages::kEndOfSysEx);
 }
 
 Text sdsFileName(std::string_view fullPath) {

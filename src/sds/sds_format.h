@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "sds_messages/messages.h"
 #include "values/text.h"
 
 namespace quentar {
@@ -27,15 +28,15 @@ constexpr ThreeBytes encodeSample16(std::uint8_t sample) {
 float samplePeriod(float sampleRate);
 
 struct SdsDumpHeader {
-  std::array<char, 21> bytes{};
+  std::array<char, sds_messages::kHeaderSize> bytes{};
 };
 SdsDumpHeader makeDumpHeader(float length, float sampleRate);
 
 inline constexpr std::size_t kSamplesPerPacket = 40;
+inline constexpr std::size_t kPacketSize = sds_messages::kPacketSize;
 struct SdsDataPacket {
-  std::array<char, 127> bytes{};
+  std::array<char, kPacketSize> bytes{};
 };
-inline constexpr std::size_t kPacketSize = sizeof(SdsDataPacket::bytes);
 // Fills the packet for `packetNumber` (0 to 127) from 40 sample bytes.
 void buildDataPacket(std::span<char, kPacketSize> packet, std::uint8_t packetNumber,
                      std::span<const char, kSamplesPerPacket> samples);

@@ -1,30 +1,61 @@
 #include "send/dump_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace quentar::send {
 
-void rewriteHeader(Header& header, const Rewrite& rewrite) {
-  if (rewrite.channel) header[2] = *rewrite.channel;
-  if (rewrite.sample) {
-    header[4] = static_cast<std::uint8_t>(*rewrite.sample & 0x7F);
-    header[5] = static_cast<std::uint8_t>((*rewrite.sample >> 7) & 0x7F);
+namespace m = sds_messages;
+
+std::optional<std::string> rewriteProblem(const Header& header, const Rewrite& rewrite) {
+  const m::HeaderFields fields = m::decodeHeader(header);
+  const std::uint32_t start = rewrite.loopStart.value_or(fields.loopStart);
+  const std::uint32_t end = rewrite.loopEnd.value_or(fields.loopEnd);
+  if ((rewrite.loopStart || rewrite.loopEnd) && (start >= end || end > fields.length)) {
+    return "the loop " + std::to_string(start) + " to " + std::to_string(end) + " does not fit its " +
+           std::to_string(fields.length) + (fields.length == 1 ? " word" : " words");
   }
+  return std::nullopt;
+}
+
+void rewriteHeader(Header& header, const Rewrite& rewrite) {
+  if (rewrite.channel) header[m::kChannelAt] = *rewrite.channel;
+  if (rewrite.sample) m::put14(&header[m::kSampleAt], *rewrite.sample);
+  if (rewrite.loopStart) m::put21(&header[m::kLoopStartAt], *rewrite.loopStart);
+  if (rewrite.loopEnd) m::put21(&header[m::kLoopEndAt], *rewrite.loopEnd);
+  if (rewrite.loopType) header[m::kLoopTypeAt] = *rewrite.loopType;
 }
 
 void rewritePacket(Packet& packet, const Rewrite& rewrite) {
   if (!rewrite.channel) return;
-  packet[2] = *rewrite.channel;
-  packet[kPacketSize - 2] = packetChecksum(packet);
+  packet[m::kChannelAt] = *rewrite.channel;
+  packet[m::kPacketChecksum] = m::packetChecksum(packet);
 }
 
-DumpFile::DumpFile(const std::string& path, int& error) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  error = fd_ < 0 ? errno : 0;
-  if (fd_ >= 0) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+DumpFile::DumpFile(const std::string& path, std::string& problem) {
+  // Not held up by a FIFO: reads of a regular file ignore O_NONBLOCK.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd_ < 0) {
+    problem = std::strerror(errno);
+    return;
+  }
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0) {
+    problem = std::strerror(errno);
+  } else if (S_ISDIR(status.st_mode)) {
+    problem = "a directory, not a dump file";
+  } else if (!S_ISREG(status.st_mode)) {
+    problem = "not a regular file";
+  } else {
+    problem.clear();
+    return;
+  }
+  ::close(fd_);
+  fd_ = -1;
 }
 
 DumpFile::~DumpFile() {
@@ -46,73 +77,49 @@ std::size_t DumpFile::readUpTo(std::uint8_t* into, std::size_t size, int& error)
   return got;
 }
 
-bool DumpFile::readHeader(Header& header, int& error) {
+DumpFile::Read DumpFile::readHeader(Header& header, int& error) {
   error = 0;
   if (::lseek(fd_, 0, SEEK_SET) < 0) {
     error = errno;
-    return false;
+    return Read::failed;
   }
-  return readUpTo(header.data(), header.size(), error) == header.size();
+  const std::size_t got = readUpTo(header.data(), header.size(), error);
+  if (error) return Read::failed;
+  return got == header.size() && header == header_ ? Read::ok : Read::changed;
 }
 
-bool DumpFile::readPacket(Packet& packet, int& error) {
+DumpFile::Read DumpFile::readPacket(Packet& packet, std::size_t k, int& error) {
   error = 0;
-  return readUpTo(packet.data(), packet.size(), error) == packet.size();
+  const std::size_t got = readUpTo(packet.data(), packet.size(), error);
+  if (error) return Read::failed;
+  const bool same = !m::packetProblem(std::span<const std::uint8_t>(packet.data(), got), header_[m::kChannelAt],
+                                      static_cast<std::uint8_t>(k % 128));
+  return same ? Read::ok : Read::changed;
 }
 
-namespace {
-
-// The first byte of `bytes` at or after `from` that is no data byte.
-std::optional<std::size_t> firstStatusByte(const std::uint8_t* bytes, std::size_t from, std::size_t to) {
-  for (std::size_t i = from; i < to; ++i) {
-    if (bytes[i] >= 0x80) return i;
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<DumpProblem> DumpFile::check(std::size_t& packets, int& error) {
+std::optional<DumpProblem> DumpFile::check(std::size_t& packets, int& error, const volatile std::sig_atomic_t& stop) {
   packets = 0;
-  Header header{};
   error = 0;
   if (::lseek(fd_, 0, SEEK_SET) < 0) {
     error = errno;
     return std::nullopt;
   }
-  const std::size_t got = readUpTo(header.data(), header.size(), error);
+  const std::size_t got = readUpTo(header_.data(), header_.size(), error);
   if (error) return std::nullopt;
-  const std::uint8_t start[] = {kSysEx, kNonRealTime};
-  for (std::size_t i = 0; i < 2; ++i) {
-    if (i >= got || header[i] != start[i]) return DumpProblem{i, "no dump header"};
-  }
-  if (got < 4 || header[3] != kDumpHeader || header[2] >= 0x80) return DumpProblem{got < 4 ? got : 2, "no dump header"};
-  if (got < header.size()) return DumpProblem{got, "the dump header is cut short"};
-  if (const auto bad = firstStatusByte(header.data(), 2, kHeaderSize - 1)) {
-    return DumpProblem{*bad, "a status byte inside the dump header"};
-  }
-  if (header[kHeaderSize - 1] != kEndOfSysEx) return DumpProblem{kHeaderSize - 1, "the dump header does not end"};
-  const std::uint8_t channel = header[2];
+  if (auto problem = m::headerProblem(std::span<const std::uint8_t>(header_.data(), got))) return problem;
+  const std::uint8_t channel = header_[m::kChannelAt];
   Packet packet{};
-  for (std::size_t at = kHeaderSize;; at += kPacketSize) {
+  for (std::size_t at = m::kHeaderSize; stop == 0; at += m::kPacketSize) {
     const std::size_t n = readUpTo(packet.data(), packet.size(), error);
-    if (error) return std::nullopt;
-    if (n == 0) return std::nullopt;
-    if (packet[0] != kSysEx || (n > 1 && packet[1] != kNonRealTime) || (n > 3 && packet[3] != kDataPacket)) {
-      return DumpProblem{at, "no data packet"};
+    if (error || n == 0) return std::nullopt;
+    if (auto problem = m::packetProblem(std::span<const std::uint8_t>(packet.data(), n), channel,
+                                        static_cast<std::uint8_t>(packets % 128))) {
+      problem->position += at;
+      return problem;
     }
-    if (n > 2 && packet[2] != channel) return DumpProblem{at + 2, "a data packet for another channel"};
-    if (n < kPacketSize) return DumpProblem{at + n, "the data packet is cut short"};
-    if (packet[4] != packets % 128) return DumpProblem{at + 4, "a data packet out of order"};
-    if (const auto bad = firstStatusByte(packet.data(), 4, kPacketSize - 1)) {
-      return DumpProblem{at + *bad, "a status byte inside a data packet"};
-    }
-    if (packet[kPacketSize - 2] != packetChecksum(packet)) {
-      return DumpProblem{at + kPacketSize - 2, "a wrong checksum"};
-    }
-    if (packet[kPacketSize - 1] != kEndOfSysEx) return DumpProblem{at + kPacketSize - 1, "a data packet does not end"};
     ++packets;
   }
+  return std::nullopt;
 }
 
 }  // namespace quentar::send

@@ -1,60 +1,66 @@
 #pragma once
 // A dump file read as it is sent: the header, then one packet at a time, so
 // that memory stays the same whatever the dump's size. A check reads it
-// through once before anything is sent; the channel and sample number can
-// be rewritten on the way.
+// through once before anything is sent; while it is sent, each packet is
+// read again and must still be the packet checked. The channel, sample
+// number and loop can be rewritten on the way; the file is never changed.
 
-#include <array>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "send/sds_messages.h"
+#include "sds_messages/dump_check.h"
+#include "sds_messages/messages.h"
 
 namespace quentar::send {
 
-using Header = std::array<std::uint8_t, kHeaderSize>;
-using Packet = std::array<std::uint8_t, kPacketSize>;
+using sds_messages::DumpProblem;
+using sds_messages::Header;
+using sds_messages::Packet;
 
-// What makes a file no dump, and the position (from 0) of the byte where it
-// shows.
-struct DumpProblem {
-  std::size_t position = 0;
-  std::string what;
-};
-
-// The channel and sample number a dump is sent with, when not its own.
+// What is sent in place of the dump's own fields.
 struct Rewrite {
   std::optional<std::uint8_t> channel;   // 0 to 127
   std::optional<std::uint16_t> sample;   // 0 to 16383
+  std::optional<std::uint8_t> loopType;  // forward, alternate or off
+  std::optional<std::uint32_t> loopStart;
+  std::optional<std::uint32_t> loopEnd;
 };
+// Why `rewrite` does not fit the dump of `header` (a loop past its end).
+std::optional<std::string> rewriteProblem(const Header& header, const Rewrite& rewrite);
 void rewriteHeader(Header& header, const Rewrite& rewrite);
 // Rewrites the channel and computes the checksum anew.
 void rewritePacket(Packet& packet, const Rewrite& rewrite);
 
 class DumpFile {
  public:
-  // Opens `path`; `error` is the system's error number where it cannot be.
-  DumpFile(const std::string& path, int& error);
+  // Opens `path`, which must be a regular file; `problem` says why not.
+  DumpFile(const std::string& path, std::string& problem);
   ~DumpFile();
   DumpFile(const DumpFile&) = delete;
   DumpFile& operator=(const DumpFile&) = delete;
 
   // Reads the file through: nullopt for a dump, else what is wrong and
   // where. `packets` is how many it holds; `error` a read's error number.
-  std::optional<DumpProblem> check(std::size_t& packets, int& error);
+  // Ends early, with nullopt, when `stop` turns non-zero.
+  std::optional<DumpProblem> check(std::size_t& packets, int& error, const volatile std::sig_atomic_t& stop);
+  // The header as checked.
+  const Header& header() const { return header_; }
 
-  // From the start again: the header, then each packet; false at the end
-  // (or at a read error, in `error`).
-  bool readHeader(Header& header, int& error);
-  bool readPacket(Packet& packet, int& error);
+  enum class Read { ok, changed, failed };
+  // From the start again: the header, then packet k (from 0) each time.
+  // `changed` where the file no longer holds what the check saw.
+  Read readHeader(Header& header, int& error);
+  Read readPacket(Packet& packet, std::size_t k, int& error);
 
  private:
   // Reads up to `size` bytes; how many came.
   std::size_t readUpTo(std::uint8_t* into, std::size_t size, int& error);
 
   int fd_ = -1;
+  Header header_{};
 };
 
 }  // namespace quentar::send

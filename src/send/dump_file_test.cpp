@@ -1,6 +1,7 @@
 #include "send/dump_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "dump_builder.h"
 #include "temp_dir.h"
@@ -39,11 +40,13 @@ TEST(DumpFile, AFileThatIsNoDumpIsRefusedWithThePlace) {
   for (const auto& c : cases) {
     testing::TempDir dir;
     dir.write("D.SDS", c.bytes);
-    int error = 0;
-    DumpFile file(dir / "D.SDS", error);
-    ASSERT_EQ(error, 0);
+    std::string opened;
+    DumpFile file(dir / "D.SDS", opened);
+    ASSERT_EQ(opened, "");
     std::size_t packets = 0;
-    const auto problem = file.check(packets, error);
+    int error = 0;
+    const volatile std::sig_atomic_t running = 0;
+    const auto problem = file.check(packets, error, running);
     EXPECT_EQ(error, 0);
     if (c.at) {
       ASSERT_TRUE(problem.has_value()) << *c.at;
@@ -55,10 +58,56 @@ TEST(DumpFile, AFileThatIsNoDumpIsRefusedWithThePlace) {
   }
 }
 
-TEST(DumpFile, AMissingFileCannotBeOpened) {
-  int error = 0;
-  DumpFile file("/nonexistent/D.SDS", error);
-  EXPECT_EQ(error, ENOENT);
+// Only a regular file is read; a FIFO does not hold the run up.
+TEST(DumpFile, WhatIsNoFileIsRefused) {
+  testing::TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "F.SDS").c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    const char* problem;
+  } cases[] = {{"/nonexistent/D.SDS", "No such file or directory"},
+               {dir / "F.SDS", "not a regular file"},
+               {dir.path().string(), "a directory, not a dump file"}};
+  for (const auto& c : cases) {
+    std::string problem;
+    DumpFile file(c.path, problem);
+    EXPECT_EQ(problem, c.problem);
+  }
+}
+
+// The header as sent: loops off, set, of another kind; the file's own
+// bytes where nothing is asked; loops that do not fit the sample refused.
+TEST(DumpFile, TheLoopIsRewrittenInTheHeader) {
+  const std::string dump = dumpOf(0);
+  Header own{};
+  std::copy(dump.begin(), dump.begin() + 21, own.begin());  // length 5557, loop 0 to 5557, forward
+  const auto loop = [](std::optional<std::uint8_t> type, std::optional<std::uint32_t> start,
+                       std::optional<std::uint32_t> end) {
+    Rewrite r;
+    r.loopType = type;
+    r.loopStart = start;
+    r.loopEnd = end;
+    return r;
+  };
+  const struct {
+    Rewrite rewrite;
+    std::string tail;  // bytes 13 to 20 as sent
+    bool fits;
+  } cases[] = {
+      {Rewrite{}, std::string("\x00\x00\x00\x35\x2B\x00\x00\xF7", 8), true},
+      {loop(0x7F, {}, {}), std::string("\x00\x00\x00\x35\x2B\x00\x7F\xF7", 8), true},
+      {loop(0x00, 200, 5557), std::string("\x48\x01\x00\x35\x2B\x00\x00\xF7", 8), true},
+      {loop(0x01, 0, 129), std::string("\x00\x00\x00\x01\x01\x00\x01\xF7", 8), true},
+      {loop(0x00, 0, 5558), "", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(rewriteProblem(own, c.rewrite).has_value(), !c.fits);
+    if (!c.fits) continue;
+    Header header = own;
+    rewriteHeader(header, c.rewrite);
+    EXPECT_EQ(std::string(header.begin() + 13, header.end()), c.tail);
+    EXPECT_EQ(std::string(header.begin(), header.begin() + 13), dump.substr(0, 13));
+  }
 }
 
 }  // namespace

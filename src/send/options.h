@@ -1,6 +1,7 @@
 #pragma once
 // The command line of quentar-send.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,13 +11,19 @@
 namespace quentar::send {
 
 inline constexpr std::string_view kUsage =
-    "usage: quentar-send [--channel N] [--sample N] [--open-loop] PORT FILE.SDS...\n"
-    "       quentar-send --list\n";
+    "usage: quentar-send [--channel N] [--sample N] [--open-loop] [--baud N]\n"
+    "                    [--no-loop | --loop START END] [--loop-type forward|alternate]\n"
+    "                    PORT FILE.SDS...\n"
+    "       quentar-send --list\n"
+    "       quentar-send --help | --version\n"
+    "PORT: hw:C,D (an ALSA raw MIDI device), a serial line or a pseudo-terminal.\n";
 
 struct Options {
   bool list = false;
   bool help = false;
+  bool version = false;
   SendOptions send;
+  std::optional<unsigned> baud;
   std::string port;
   std::vector<std::string> files;
 };

@@ -3,11 +3,15 @@
 // the transfer on a terminal, and a summary per file.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "send/sender.h"
 
 namespace quentar::send {
+
+// "1 packet", "2 packets".
+std::string counted(std::size_t n, const std::string& one);
 
 // "BIRD.SDS  120/139 packets  86%  0:02 left  0 resent".
 std::string progressText(const std::string& name, std::size_t sent, std::size_t total, std::size_t resends,
@@ -18,7 +22,7 @@ std::string progressText(const std::string& name, std::size_t sent, std::size_t 
 std::string summaryText(const std::string& name, const FileOutcome& outcome, bool openLoop);
 
 // The progress of one file on a terminal: the line is drawn anew, at most
-// ten times a second, and ended by the summary.
+// ten times a second (and at the last packet), and ended by the summary.
 class TerminalProgress : public ProgressSink {
  public:
   TerminalProgress(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
@@ -27,7 +31,7 @@ class TerminalProgress : public ProgressSink {
  private:
   int fd_;
   std::string name_;
-  Clock::duration shownAt_ = Clock::duration::min();
+  std::optional<Clock::duration> shownAt_;
 };
 
 }  // namespace quentar::send

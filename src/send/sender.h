@@ -1,29 +1,38 @@
 #pragma once
 // Sends one dump over a MIDI port with the Sample Dump Standard's
-// handshake, from the sender's side. After the header, a reply is awaited
-// up to 2 s, after each packet up to 20 ms, both counted from the moment the
-// message has left the port at MIDI speed: ACK goes on, NAK sends the
-// message again, WAIT waits for the next reply, CANCEL stops the file; no
-// reply goes on (after the header: the sampler listens without answering).
-// A message refused ten times in a row ends the file as cancelled. In open
-// loop no reply is awaited: packets are paced so that none leaves sooner
-// than 20 ms after the one before it has left.
+// handshake, from the sender's side. After the header a reply is awaited
+// up to 2 s, after each packet up to 20 ms, both counted from the moment
+// the message has left the port: ACK goes on, NAK sends the message again,
+// WAIT waits for the next reply, CANCEL stops the file; no reply goes on
+// (after the header: the sampler listens without answering). A message
+// refused ten times ends the file: the sampler is told to cancel. In open
+// loop no reply is awaited, only a CANCEL heard: packets are paced so that
+// none leaves sooner than 20 ms after the one before it has left.
+//
+// When a message has left is estimated from the port's speed, and a reply
+// to it proves that it has: the estimate never runs ahead of the replies.
 
 #include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <optional>
+#include <string>
 
+#include "midi/midi_port.h"
+#include "sds_messages/message_scanner.h"
 #include "send/dump_file.h"
-#include "send/midi_port.h"
-#include "send/sds_messages.h"
 
 namespace quentar::send {
 
-// 10 bits a byte at 31,250 baud.
-inline constexpr std::chrono::microseconds kByteTime{320};
+using midi::Clock;
+
 inline constexpr std::chrono::milliseconds kHeaderReplyTime{2000};
 inline constexpr std::chrono::milliseconds kPacketReplyTime{20};
+// A port that takes no byte for this long beyond the message's own time
+// on the line has failed.
+inline constexpr std::chrono::seconds kWriteBound{2};
+// How long a CANCEL is offered to a port after the user stopped.
+inline constexpr std::chrono::milliseconds kCancelBound{250};
 inline constexpr int kMostRefusals = 10;
 
 struct SendOptions {
@@ -32,12 +41,14 @@ struct SendOptions {
 };
 
 struct FileOutcome {
-  enum class End { sent, cancelled, portFailed, fileFailed, interrupted } end = End::sent;
-  std::size_t packets = 0;   // sent and not refused
+  enum class End { sent, cancelled, gaveUp, portFailed, fileFailed, fileChanged, interrupted } end = End::sent;
+  std::size_t packets = 0;  // sent and not refused
   std::size_t total = 0;
   std::size_t resends = 0;
-  bool answered = false;  // the sampler replied at least once
-  int error = 0;  // the system's error number of a port or file that failed
+  bool headerSent = false;  // the header went and was not refused
+  bool answered = false;    // the sampler replied at least once
+  int error = 0;            // the system's error number of a file that failed
+  std::string portProblem;  // what happened to a port that failed
   Clock::duration time{};
 };
 
@@ -51,30 +62,37 @@ class ProgressSink {
 class DumpSender {
  public:
   // `interrupted` turns non-zero when the user stops the transfer.
-  DumpSender(MidiPort& port, SendClock& clock, const volatile std::sig_atomic_t& interrupted)
+  DumpSender(midi::MidiPort& port, midi::MidiClock& clock, const volatile std::sig_atomic_t& interrupted)
       : port_(port), clock_(clock), interrupted_(interrupted) {}
 
   // `file` was checked and holds `packets` packets.
   FileOutcome send(DumpFile& file, std::size_t packets, const SendOptions& options, ProgressSink* progress);
 
  private:
-  enum class Step { next, again, stop };
-  // Writes a message; false when the port failed.
-  bool write(const std::uint8_t* bytes, std::size_t size);
-  // Awaits a reply until `deadline`: to `packet` (any with nullopt), or
-  // CANCEL or WAIT; WAIT awaits the next without end.
-  std::optional<ReplyMessage> awaitReply(Clock::time_point deadline, std::optional<std::uint8_t> packet);
-  // What a reply, or its absence, means for the message just sent.
-  Step answer(const std::optional<ReplyMessage>& reply, int& refusals);
-  void cancel(std::uint8_t packet);
-  static std::uint8_t number(std::size_t k);
+  enum class Heard { nothing, ack, nak, cancel, stop, broken };
+  // Writes a message; false when the port failed or the user stopped.
+  bool write(const std::uint8_t* bytes, std::size_t size, std::uint8_t number);
+  // Awaits a reply to message `number` until `deadline` (CANCEL only where
+  // `onlyCancel`); WAIT awaits the next without a deadline.
+  Heard await(Clock::time_point deadline, std::uint8_t number, bool onlyCancel);
+  // Sends a message until the sampler takes it; false when the file ends.
+  bool deliver(const std::uint8_t* bytes, std::size_t size, std::uint8_t number, Clock::duration replyTime);
+  void drainInput();
+  // Tells the sampler to stop the dump, for a short time at most.
+  void cancel(std::uint8_t number);
+  bool portBroke(const midi::PortResult& result);
+  bool stopped(std::uint8_t number);
 
-  MidiPort& port_;
-  SendClock& clock_;
+  midi::MidiPort& port_;
+  midi::MidiClock& clock_;
   const volatile std::sig_atomic_t& interrupted_;
-  std::optional<ReplyParser> parser_;
+  std::optional<sds_messages::ReplyParser> parser_;
   std::uint8_t channel_ = 0;
-  Clock::time_point leftAt_{};  // when the last byte written has left at MIDI speed
+  Clock::time_point leftAt_{};  // when the last byte written has left
+  // The number of the file before's last packet: a late reply to it is no
+  // reply to this file's header.
+  std::optional<std::uint8_t> lateNumber_;
+  std::optional<std::uint8_t> lastSent_;
   FileOutcome outcome_;
 };
 

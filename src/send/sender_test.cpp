@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <memory>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -22,9 +23,10 @@ Bytes makeDump(std::size_t packets, std::uint8_t channel = 0) {
 }
 
 // A sampler on a simulated port with a simulated clock: it takes each
-// message the moment its last byte has left at MIDI speed, and answers as
-// the test's script says, so much later.
-class SimulatedSampler : public MidiPort, public SendClock {
+// message the moment its last byte has left (at the line's speed), and
+// answers as the test's script says, so much later. The port tells the
+// sender the speed it claims, which a fast link (USB) does not keep.
+class SimulatedSampler : public midi::MidiPort, public midi::MidiClock {
  public:
   struct Answer {
     Bytes bytes;
@@ -35,21 +37,23 @@ class SimulatedSampler : public MidiPort, public SendClock {
       [](std::size_t, const Bytes&) { return std::vector<Answer>{}; };
   // Set when the sender waits for ever with nothing to come: the user's Ctrl-C.
   volatile std::sig_atomic_t* interruptWhenIdle = nullptr;
+  Clock::duration lineByteTime = midi::kMidiByteTime;
+  Clock::duration claimedByteTime = midi::kMidiByteTime;
 
   Bytes received;
   std::vector<Bytes> messages;
   std::vector<Clock::time_point> sentAt;  // when each message began to go out
   std::vector<Clock::time_point> leftAt;
 
-  int write(const std::uint8_t* bytes, std::size_t size) override {
+  midi::PortResult write(const std::uint8_t* bytes, std::size_t size, Clock::time_point) override {
     const Clock::time_point start = std::max(now_, lastLeft_);
-    const Clock::time_point left = start + kByteTime * static_cast<int>(size);
+    const Clock::time_point left = start + lineByteTime * static_cast<int>(size);
     lastLeft_ = left;
     for (std::size_t i = 0; i < size; ++i) {
       received.push_back(bytes[i]);
       if (bytes[i] == 0xF0) {
         inMessage_ = Bytes{};
-        messageStart_ = start + kByteTime * static_cast<int>(i);
+        messageStart_ = start + lineByteTime * static_cast<int>(i);
       }
       inMessage_.push_back(bytes[i]);
       if (bytes[i] == 0xF7) {
@@ -61,10 +65,13 @@ class SimulatedSampler : public MidiPort, public SendClock {
         }
       }
     }
-    return 0;
+    return {};
+  }
+  void offer(const std::uint8_t* bytes, std::size_t size, Clock::time_point deadline) override {
+    write(bytes, size, deadline);
   }
 
-  long read(std::uint8_t* into, std::size_t size, Clock::time_point deadline) override {
+  midi::PortResult read(std::uint8_t* into, std::size_t size, Clock::time_point deadline) override {
     auto first = pending_.end();
     for (auto it = pending_.begin(); it != pending_.end(); ++it) {
       if (first == pending_.end() || it->first < first->first) first = it;
@@ -72,21 +79,22 @@ class SimulatedSampler : public MidiPort, public SendClock {
     if (first == pending_.end() || first->first > deadline) {
       if (deadline == Clock::time_point::max()) {
         if (interruptWhenIdle) *interruptWhenIdle = SIGINT;
-        return 0;
+        return {midi::PortResult::Status::stopped, 0, 0};
       }
       now_ = std::max(now_, deadline);
-      return 0;
+      return {midi::PortResult::Status::timedOut, 0, 0};
     }
     now_ = std::max(now_, first->first);
     const std::size_t n = std::min(size, first->second.size());
     std::copy_n(first->second.begin(), n, into);
     first->second.erase(first->second.begin(), first->second.begin() + static_cast<std::ptrdiff_t>(n));
     if (first->second.empty()) pending_.erase(first);
-    return static_cast<long>(n);
+    return {midi::PortResult::Status::done, n, 0};
   }
 
+  Clock::duration byteTime() const override { return claimedByteTime; }
   Clock::time_point now() override { return now_; }
-  void sleepUntil(Clock::time_point when) override { now_ = std::max(now_, when); }
+  void pass(Clock::duration time) { now_ += time; }
 
  private:
   Clock::time_point now_{};
@@ -107,13 +115,18 @@ std::uint8_t numberOf(const Bytes& message) { return message[3] == 0x02 ? messag
 class SenderTest : public ::testing::Test {
  protected:
   FileOutcome send(const Bytes& dump, SendOptions options = {}) {
-    dir.write("D.SDS", std::string(dump.begin(), dump.end()));
-    int error = 0;
-    DumpFile file(dir / "D.SDS", error);
-    EXPECT_EQ(error, 0);
-    std::size_t packets = 0;
-    EXPECT_FALSE(file.check(packets, error).has_value());
     DumpSender sender(*sampler, *sampler, interrupted);
+    return send(sender, dump, options);
+  }
+  // With one sender for several files.
+  FileOutcome send(DumpSender& sender, const Bytes& dump, SendOptions options = {}) {
+    dir.write("D.SDS", std::string(dump.begin(), dump.end()));
+    std::string problem;
+    DumpFile file(dir / "D.SDS", problem);
+    EXPECT_EQ(problem, "");
+    std::size_t packets = 0;
+    int error = 0;
+    EXPECT_FALSE(file.check(packets, error, interrupted).has_value());
     return sender.send(file, packets, options, nullptr);
   }
 
@@ -208,14 +221,119 @@ TEST_F(SenderTest, CancelStopsTheFile) {
   }
 }
 
-TEST_F(SenderTest, TenRefusalsInARowCancel) {
+// Ten refusals of one message: the sender gives up and tells the sampler.
+TEST_F(SenderTest, TenRefusalsOfOneMessageGiveUpWithCancel) {
   const Bytes dump = makeDump(4);
-  sampler->script = [](std::size_t message, const Bytes& m) {
-    return std::vector<SimulatedSampler::Answer>{{reply(message >= 2 ? kNak : kAck, numberOf(m))}};
+  for (const std::size_t from : {std::size_t{0}, std::size_t{2}}) {
+    fresh();
+    sampler->script = [from](std::size_t message, const Bytes& m) {
+      return std::vector<SimulatedSampler::Answer>{{reply(message >= from ? kNak : kAck, numberOf(m))}};
+    };
+    const FileOutcome outcome = send(dump);
+    EXPECT_EQ(outcome.end, FileOutcome::End::gaveUp) << from;
+    // The messages before, then the refused one ten times, then CANCEL.
+    ASSERT_EQ(sampler->messages.size(), from + 10u + 1u) << from;
+    EXPECT_EQ(sampler->messages.back(), reply(kCancel, from == 0 ? 0 : 1));
+    EXPECT_EQ(outcome.headerSent, from > 0);
+    EXPECT_EQ(outcome.packets, from == 0 ? 0u : 1u);
+    EXPECT_EQ(outcome.resends, 9u);
+  }
+}
+
+// On a link faster than its claimed speed (USB MIDI), a thousand quick
+// ACKs must not push the estimate of when a packet left ahead of the
+// clock: one missing reply then costs 20 ms after the packet left (and, at
+// most, one message's time on a MIDI cable that the link never took).
+TEST_F(SenderTest, OneLostReplyCostsItsReplyTimeWhateverCameBefore) {
+  const struct {
+    Clock::duration claimed;
+    Clock::duration atMost;
+  } cases[] = {{midi::kMidiByteTime, kPacketReplyTime + midi::kMidiByteTime * 127 + 1ms},
+               {Clock::duration::zero(), kPacketReplyTime + 1ms}};
+  constexpr std::size_t kDropped = 1001;  // the message whose reply is lost
+  const Bytes dump = makeDump(1010);
+  for (const auto& c : cases) {
+    fresh();
+    sampler->lineByteTime = Clock::duration::zero();
+    sampler->claimedByteTime = c.claimed;
+    sampler->script = [](std::size_t message, const Bytes& m) {
+      std::vector<SimulatedSampler::Answer> answers;
+      if (message != kDropped) answers.push_back({reply(kAck, numberOf(m)), 100us});
+      return answers;
+    };
+    EXPECT_EQ(send(dump).end, FileOutcome::End::sent);
+    const Clock::duration gap = sampler->sentAt[kDropped + 1] - sampler->leftAt[kDropped];
+    EXPECT_GE(gap, kPacketReplyTime);
+    EXPECT_LE(gap, c.atMost);
+  }
+}
+
+// A late ACK and CANCEL of the file before's last packet arrive after the
+// next file's header began, and a stray reply came before it: none answers
+// the header, whose packet 0 waits for the header's own reply.
+TEST_F(SenderTest, ALateReplyFromTheFileBeforeIsNoReplyToTheHeader) {
+  const Bytes first = makeDump(5);   // its last packet is number 4
+  const Bytes second = makeDump(3);
+  std::size_t lastOfFirst = 5;
+  sampler->script = [&](std::size_t message, const Bytes& m) {
+    std::vector<SimulatedSampler::Answer> answers;
+    if (message < lastOfFirst) answers.push_back({reply(kAck, numberOf(m))});
+    if (message == lastOfFirst) {
+      answers.push_back({reply(kAck, 0), 25ms});  // a stray reply, before the next file
+      answers.push_back({reply(kAck, 4), 40ms});  // late: the next header has begun
+      answers.push_back({reply(kCancel, 4), 41ms});
+    }
+    if (message == lastOfFirst + 1) answers.push_back({reply(kAck, 0), 500ms});  // the header's own
+    if (message > lastOfFirst + 1) answers.push_back({reply(kAck, numberOf(m))});
+    return answers;
   };
-  const FileOutcome outcome = send(dump);
+  DumpSender sender(*sampler, *sampler, interrupted);
+  EXPECT_EQ(send(sender, first).end, FileOutcome::End::sent);
+  sampler->pass(10ms);  // the next file is checked
+  const std::size_t header = sampler->messages.size();
+  EXPECT_EQ(send(sender, second).end, FileOutcome::End::sent);
+  EXPECT_EQ(sampler->messages.size(), header + 4);
+  EXPECT_GE(sampler->sentAt[header + 1], sampler->leftAt[header] + 500ms);
+}
+
+TEST_F(SenderTest, OpenLoopHearsACancel) {
+  const Bytes dump = makeDump(12);
+  sampler->script = [](std::size_t message, const Bytes& m) {
+    std::vector<SimulatedSampler::Answer> answers;
+    if (message == 4) answers.push_back({reply(kCancel, numberOf(m))});
+    return answers;
+  };
+  SendOptions options;
+  options.openLoop = true;
+  const FileOutcome outcome = send(dump, options);
   EXPECT_EQ(outcome.end, FileOutcome::End::cancelled);
-  EXPECT_EQ(sampler->messages.size(), 2u + 10u);  // the header, packet 0, then packet 1 ten times
+  EXPECT_EQ(sampler->messages.size(), 5u);
+}
+
+// A file that shrinks or changes after its check ends where it stops being
+// the dump checked, and the sampler is told.
+TEST_F(SenderTest, AFileThatChangesWhileSentEndsWithCancel) {
+  const Bytes dump = makeDump(8);
+  const struct {
+    std::size_t size;  // what the file keeps
+    char changedAt;    // -1: none
+  } cases[] = {{21 + 127 * 5 + 60, -1}, {dump.size(), 3}};
+  for (const auto& c : cases) {
+    fresh();
+    sampler->script = [&](std::size_t message, const Bytes& m) {
+      if (message == 2) {
+        Bytes changed(dump.begin(), dump.begin() + static_cast<std::ptrdiff_t>(c.size));
+        if (c.changedAt >= 0) changed[21 + 127 * static_cast<std::size_t>(c.changedAt) + 30] ^= 1;
+        std::filesystem::resize_file(dir / "D.SDS", 0);
+        dir.write("D.SDS", std::string(changed.begin(), changed.end()));
+      }
+      return std::vector<SimulatedSampler::Answer>{{reply(kAck, numberOf(m))}};
+    };
+    const FileOutcome outcome = send(dump);
+    EXPECT_EQ(outcome.end, FileOutcome::End::fileChanged);
+    EXPECT_EQ(outcome.packets, c.changedAt >= 0 ? 3u : 5u);
+    EXPECT_EQ(sampler->messages.back(), reply(kCancel, static_cast<std::uint8_t>(outcome.packets)));
+  }
 }
 
 // No reply: the sampler listens without answering, from the start or from
