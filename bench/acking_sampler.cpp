@@ -2,9 +2,13 @@
 // port, and this program, on its other side, acknowledges every message at
 // once. It runs a sender on the port and tells how long the dump took and
 // the sender's peak memory.
-//   acking_sampler DUMP -- SENDER [ARGUMENTS...]   (PORT in ARGUMENTS is the port)
+//   acking_sampler [--drop N] DUMP -- SENDER [ARGUMENTS...]   (PORT in ARGUMENTS is the port)
 //   acking_sampler DUMP --floor                   (a minimal sender of its own)
-// Prints: packets, seconds, milliseconds per packet, the sender's peak RSS in KiB.
+// With --drop N, message N (0 the header) gets no reply: the sender must go
+// on by itself after the packet's reply time.
+// Prints: packets, seconds, milliseconds per packet, the sender's peak RSS in
+// KiB, and the milliseconds from the dropped message's end to the next
+// message's first byte (0 without --drop).
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,6 +20,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,6 +50,12 @@ int minimalSender(const char* port, const char* dump) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  long drop = -1;
+  if (argc > 2 && std::strcmp(argv[1], "--drop") == 0) {
+    drop = std::strtol(argv[2], nullptr, 10);
+    argv += 2;
+    argc -= 2;
+  }
   if (argc < 3) {
     std::fprintf(stderr, "usage: acking_sampler DUMP -- SENDER [ARGUMENTS...] | acking_sampler DUMP --floor\n");
     return 2;
@@ -80,6 +91,8 @@ int main(int argc, char** argv) {
   // Every message is acknowledged the moment its end arrives.
   long messages = 0;
   std::string pending;
+  std::chrono::steady_clock::time_point droppedAt{};
+  double gap = 0;
   char buffer[65536];
   int status = 0;
   rusage usage{};
@@ -92,8 +105,17 @@ int main(int argc, char** argv) {
     const ssize_t n = ::read(master, buffer, sizeof buffer);
     if (n <= 0) continue;
     for (ssize_t i = 0; i < n; ++i) {
+      if (buffer[i] == '\xF0' && messages == drop + 1 && drop >= 0 && gap == 0) {
+        gap = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - droppedAt).count();
+      }
       pending += buffer[i];
       if (buffer[i] != '\xF7') continue;
+      if (messages == drop) {
+        droppedAt = std::chrono::steady_clock::now();
+        pending.clear();
+        ++messages;
+        continue;
+      }
       const auto begin = pending.rfind('\xF0');
       const char number = begin != std::string::npos && pending.size() - begin == 127 ? pending[begin + 4] : 0;
       const char ack[] = {'\xF0', '\x7E', '\x00', '\x7F', number, '\xF7'};
@@ -104,7 +126,7 @@ int main(int argc, char** argv) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const long packets = messages - 1;
-  std::printf("%ld %.4f %.4f %ld\n", packets, seconds, packets > 0 ? seconds / static_cast<double>(packets) * 1000 : 0.0,
-              usage.ru_maxrss);
+  std::printf("%ld %.4f %.4f %ld %.3f\n", packets, seconds,
+              packets > 0 ? seconds / static_cast<double>(packets) * 1000 : 0.0, usage.ru_maxrss, gap);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
