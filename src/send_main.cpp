@@ -16,7 +16,8 @@
 #include "midi/stop_signals.h"
 #include "send/dump_file.h"
 #include "send/options.h"
-#include "send/progress_line.h"
+#include "midi/transfer_progress.h"
+#include "send/summary.h"
 #include "send/sender.h"
 
 namespace {
@@ -85,7 +86,7 @@ int sendAll(const Options& options, midi::MidiPort& port, const volatile std::si
       status = std::max(status, kFileRefused);
       continue;
     }
-    TerminalProgress progress(STDERR_FILENO, shortName(name));
+    midi::TerminalProgress progress(STDERR_FILENO, shortName(name));
     const FileOutcome outcome = sender.send(file, packets, options.send, onTerminal ? &progress : nullptr);
     say((onTerminal ? "\r\x1b[K" : "") + summaryText(shortName(name), outcome, options.send.openLoop));
     if (outcome.end == FileOutcome::End::portFailed) return kPortFailed;

@@ -19,12 +19,14 @@
 #include <string>
 
 #include "midi/midi_port.h"
+#include "midi/transfer_progress.h"
 #include "sds_messages/message_scanner.h"
 #include "send/dump_file.h"
 
 namespace quentar::send {
 
 using midi::Clock;
+using midi::ProgressSink;
 
 inline constexpr std::chrono::milliseconds kHeaderReplyTime{2000};
 inline constexpr std::chrono::milliseconds kPacketReplyTime{20};
@@ -50,13 +52,6 @@ struct FileOutcome {
   int error = 0;            // the system's error number of a file that failed
   std::string portProblem;  // what happened to a port that failed
   Clock::duration time{};
-};
-
-// Told after every packet.
-class ProgressSink {
- public:
-  virtual ~ProgressSink() = default;
-  virtual void update(std::size_t sent, std::size_t total, std::size_t resends, Clock::duration elapsed) = 0;
 };
 
 class DumpSender {
