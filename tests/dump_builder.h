@@ -29,4 +29,17 @@ inline std::string sampleDump(std::size_t packets, std::uint8_t channel = 0) {
   return out;
 }
 
+// The same with a header whose length (and loop end) is what the packets
+// carry: 40 words each.
+inline std::string wholeDump(std::size_t packets) {
+  std::string out = sampleDump(packets);
+  const std::size_t words = packets * 40;
+  for (const std::size_t at : {std::size_t{10}, std::size_t{16}}) {
+    out[at] = static_cast<char>(words & 0x7F);
+    out[at + 1] = static_cast<char>((words >> 7) & 0x7F);
+    out[at + 2] = static_cast<char>((words >> 14) & 0x7F);
+  }
+  return out;
+}
+
 }  // namespace quentar::testing

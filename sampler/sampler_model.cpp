@@ -1,0 +1,180 @@
+#include "sampler/sampler_model.h"
+
+#include <algorithm>
+
+#include "sds_messages/dump_check.h"
+
+namespace quentar::sampler {
+
+namespace m = sds_messages;
+using namespace std::chrono_literals;
+
+void SamplerModel::queue(Bytes bytes, Clock::time_point at) {
+  if (faults.noise) {
+    // Another device's reply and a message of another maker before it,
+    // a clock tick and a start byte of real time inside it.
+    const Bytes other = {0xF0, 0x7E, static_cast<std::uint8_t>((channel_ + 1) & 0x7F), 0x7F, 0x00, 0xF7,
+                         0xF0, 0x43, 0x10, 0x4C, 0x00, 0xF7, 0xFE};
+    bytes.insert(bytes.begin() + std::min<std::ptrdiff_t>(3, static_cast<std::ptrdiff_t>(bytes.size())), {0xF8, 0xFA});
+    bytes.insert(bytes.begin(), other.begin(), other.end());
+  }
+  const Clock::time_point start = std::max(at, lineFree_);
+  lineFree_ = start + byteTime_ * static_cast<int>(bytes.size());
+  outbox_.emplace_back(lineFree_, std::move(bytes));
+}
+
+void SamplerModel::reply(m::Reply kind, std::uint8_t number, Clock::time_point at) {
+  const auto message = m::replyMessage(channel_, kind, number);
+  queue(Bytes(message.begin(), message.end()), at);
+}
+
+void SamplerModel::sendMessage(std::size_t i, Clock::time_point at) {
+  if (i > 0) {
+    const std::size_t k = i - 1;
+    if (faults.stopAt && k == *faults.stopAt) {
+      sending_ = false;
+      replyBy_.reset();
+      return;
+    }
+    if (faults.cancelAt && k == *faults.cancelAt) {
+      reply(m::Reply::cancel, static_cast<std::uint8_t>(k % 128), at);
+      sending_ = false;
+      replyBy_.reset();
+      return;
+    }
+    if (faults.openLoop && faults.lose.count(k) && i + 1 < messages_.size()) {
+      sendMessage(i + 1, at);
+      return;
+    }
+  }
+  Bytes bytes = messages_[i];
+  if (i > 0 && ((faults.corrupt.count(i - 1) && !corrupted_.count(i - 1)) || faults.corruptAlways.count(i - 1))) {
+    corrupted_.insert(i - 1);
+    bytes[m::kPacketChecksum] ^= 1;
+  }
+  queue(std::move(bytes), at);
+  current_ = i;
+  replyBy_ = lineFree_ + (i == 0 && !faults.openLoop ? Clock::duration(2s) : Clock::duration(20ms));
+}
+
+void SamplerModel::next(Clock::time_point at) {
+  if (current_ + 1 < messages_.size()) {
+    sendMessage(current_ + 1, at);
+  } else {
+    sending_ = false;
+    replyBy_.reset();
+  }
+}
+
+void SamplerModel::answerRequest(std::uint16_t sample, Clock::time_point at) {
+  const auto slot = slots.find(sample);
+  if (slot == slots.end() || slot->second.size() < m::kHeaderSize) {
+    if (faults.emptySlot == Faults::EmptySlot::nak) reply(m::Reply::nak, 0, at);
+    if (faults.emptySlot == Faults::EmptySlot::cancel) reply(m::Reply::cancel, 0, at);
+    return;
+  }
+  const Bytes& dump = slot->second;
+  messages_.assign(1, Bytes(dump.begin(), dump.begin() + m::kHeaderSize));
+  for (std::size_t from = m::kHeaderSize; from + m::kPacketSize <= dump.size(); from += m::kPacketSize) {
+    messages_.emplace_back(dump.begin() + static_cast<std::ptrdiff_t>(from),
+                           dump.begin() + static_cast<std::ptrdiff_t>(from + m::kPacketSize));
+  }
+  sending_ = true;
+  paused_ = false;
+  corrupted_.clear();
+  repeated_.clear();
+  sendMessage(0, at);
+}
+
+void SamplerModel::handle(std::span<const std::uint8_t> message, Clock::time_point at) {
+  if (message.size() < 4 || message[1] != m::kNonRealTime || message[m::kChannelAt] != channel_) return;
+  const std::uint8_t kind = message[3];
+  if (kind == m::kDumpRequest && message.size() == m::kRequestSize) {
+    answerRequest(m::get14(&message[4]), at);
+    return;
+  }
+  if (const auto answer = m::parseReply(message, channel_)) {
+    if (receiving_ && answer->reply == m::Reply::cancel) receiving_ = false;
+    if (!sending_ || faults.openLoop) return;
+    if (answer->reply == m::Reply::cancel) {
+      sending_ = false;
+      replyBy_.reset();
+      return;
+    }
+    const auto number = static_cast<std::uint8_t>(current_ == 0 ? 0 : (current_ - 1) % 128);
+    if (answer->packet != number) return;
+    paused_ = false;
+    if (answer->reply == m::Reply::wait) {
+      paused_ = true;
+      replyBy_.reset();
+    } else if (answer->reply == m::Reply::nak) {
+      sendMessage(current_, at);
+    } else if (current_ > 0 && faults.repeat.count(current_ - 1) && !repeated_.count(current_ - 1)) {
+      repeated_.insert(current_ - 1);
+      sendMessage(current_, at);
+    } else {
+      next(at);
+    }
+    return;
+  }
+  if (kind == m::kDumpHeader && !m::headerProblem(message)) {
+    incoming_.assign(message.begin(), message.end());
+    const m::HeaderFields fields = m::decodeHeader(message.first<m::kHeaderSize>());
+    incomingSample_ = fields.sample;
+    expectedPackets_ = static_cast<std::size_t>(m::packetsFor(fields.length, fields.bits));
+    incomingPackets_ = 0;
+    receiving_ = true;
+    reply(m::Reply::ack, 0, at);
+  } else if (kind == m::kDataPacket && receiving_ && message.size() == m::kPacketSize) {
+    const std::uint8_t number = message[m::kPacketNumberAt];
+    if (m::packetProblem(message, channel_, number)) {
+      reply(m::Reply::nak, number, at);
+      return;
+    }
+    if (number == incomingPackets_ % 128) {
+      incoming_.insert(incoming_.end(), message.begin(), message.end());
+      ++incomingPackets_;
+    }
+    reply(m::Reply::ack, number, at);
+  } else {
+    return;
+  }
+  if (receiving_ && incomingPackets_ == expectedPackets_) {
+    slots[incomingSample_] = incoming_;
+    receiving_ = false;
+  }
+}
+
+void SamplerModel::hear(const std::uint8_t* bytes, std::size_t size, Clock::time_point at) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (const auto message = scanner_.take(bytes[i])) handle(*message, at);
+  }
+}
+
+std::optional<Clock::time_point> SamplerModel::nextEvent() const {
+  std::optional<Clock::time_point> first;
+  if (!outbox_.empty()) first = outbox_.front().first;
+  if (sending_ && !paused_ && replyBy_ && (!first || *replyBy_ < *first)) first = replyBy_;
+  return first;
+}
+
+Bytes SamplerModel::advance(Clock::time_point now) {
+  Bytes out;
+  for (;;) {
+    const bool replyDue = sending_ && !paused_ && replyBy_ && *replyBy_ <= now;
+    const bool bytesDue = !outbox_.empty() && outbox_.front().first <= now;
+    if (replyDue && (!bytesDue || *replyBy_ < outbox_.front().first)) {
+      // No reply in time: the sampler goes on.
+      const Clock::time_point at = *replyBy_;
+      replyBy_.reset();
+      next(at);
+    } else if (bytesDue) {
+      out.insert(out.end(), outbox_.front().second.begin(), outbox_.front().second.end());
+      outbox_.pop_front();
+    } else {
+      return out;
+    }
+  }
+}
+
+}  // namespace quentar::sampler

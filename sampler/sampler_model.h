@@ -1,0 +1,89 @@
+#pragma once
+// A sampler as the Sample Dump Standard describes one, for tests and for
+// trying the transfer programs without hardware. It holds dumps in slots;
+// it receives a dump sent to it (ACK or NAK for each message) and stores
+// it under the header's sample number; and it answers a Dump Request for a
+// slot the way the standard's sender does: the header, then up to 2 s for
+// its reply, then each packet with up to 20 ms for its reply; ACK goes on,
+// NAK sends it again, WAIT pauses until the next reply, CANCEL stops, no
+// reply goes on. Faults can be chosen. Time is given from outside, so that
+// the same model runs on a simulated clock and on a real one.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "sds_messages/message_scanner.h"
+
+namespace quentar::sampler {
+
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+
+struct Faults {
+  std::set<std::size_t> corrupt;   // packets (from 0) whose first sending has a wrong checksum
+  std::set<std::size_t> corruptAlways;  // ... and every sending
+  std::set<std::size_t> repeat;    // packets sent once more after their ACK (the ACK missed)
+  std::optional<std::size_t> stopAt;    // goes silent before this packet
+  std::optional<std::size_t> cancelAt;  // sends CANCEL in place of this packet
+  std::set<std::size_t> lose;      // packets never sent (in open loop)
+  enum class EmptySlot { silence, nak, cancel } emptySlot = EmptySlot::silence;
+  bool openLoop = false;  // sends without waiting for replies
+  bool noise = false;     // real-time bytes inside messages, other channels' messages between
+};
+
+class SamplerModel {
+ public:
+  SamplerModel(std::uint8_t channel, Clock::duration byteTime) : channel_(channel), byteTime_(byteTime) {}
+
+  std::map<std::uint16_t, Bytes> slots;
+  Faults faults;
+
+  // Bytes from the computer, arrived at `at`.
+  void hear(const std::uint8_t* bytes, std::size_t size, Clock::time_point at);
+  // When something next happens on its own: bytes due, or a reply's time up.
+  std::optional<Clock::time_point> nextEvent() const;
+  // Runs to `now`: the reply times that passed take effect; the bytes due
+  // by then, in order.
+  Bytes advance(Clock::time_point now);
+  // Whether a dump is being sent.
+  bool sending() const { return sending_; }
+
+ private:
+  void handle(std::span<const std::uint8_t> message, Clock::time_point at);
+  void answerRequest(std::uint16_t sample, Clock::time_point at);
+  // Sends message i of the dump in hand at `at`, with its faults.
+  void sendMessage(std::size_t i, Clock::time_point at);
+  void next(Clock::time_point at);
+  void queue(Bytes bytes, Clock::time_point at);
+  void reply(sds_messages::Reply reply, std::uint8_t number, Clock::time_point at);
+
+  std::uint8_t channel_;
+  Clock::duration byteTime_;
+  sds_messages::MessageScanner scanner_;
+  std::deque<std::pair<Clock::time_point, Bytes>> outbox_;
+  Clock::time_point lineFree_{};  // when the line has sent what is queued
+
+  // Sending a dump.
+  bool sending_ = false;
+  std::vector<Bytes> messages_;  // header, packets
+  std::size_t current_ = 0;
+  std::optional<Clock::time_point> replyBy_;  // while awaiting a reply
+  bool paused_ = false;
+  std::set<std::size_t> corrupted_;
+  std::set<std::size_t> repeated_;
+
+  // Receiving a dump.
+  bool receiving_ = false;
+  Bytes incoming_;
+  std::uint16_t incomingSample_ = 0;
+  std::size_t incomingPackets_ = 0;
+  std::size_t expectedPackets_ = 0;
+};
+
+}  // namespace quentar::sampler

@@ -1,0 +1,116 @@
+#pragma once
+// Receives one sample from a sampler over a MIDI port with the Sample Dump
+// Standard's handshake, from the receiver's side: the Dump Request, then
+// the header, checked and acknowledged, then each data packet: a good one
+// acknowledged and stored, a bad one refused (NAK) so that the sampler
+// sends it again, a repeat of the last one (the sampler missed its ACK)
+// acknowledged again and dropped. A sampler that sends without waiting for
+// replies (open loop) is received the same way; a packet lost there ends
+// the sample as incomplete. Real-time bytes, other channels' messages and
+// other system-exclusive messages are passed over.
+
+#include <chrono>
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "midi/midi_port.h"
+#include "midi/transfer_progress.h"
+#include "sds_messages/message_scanner.h"
+#include "sds_messages/messages.h"
+
+namespace quentar::receive {
+
+using midi::Clock;
+using sds_messages::Header;
+using sds_messages::HeaderFields;
+using sds_messages::Packet;
+
+inline constexpr int kMostRefusals = 10;
+inline constexpr std::chrono::milliseconds kCancelBound{250};
+inline constexpr std::chrono::seconds kWriteBound{2};
+
+// Where a dump goes as it comes: the header, then each packet in order.
+class DumpSink {
+ public:
+  virtual ~DumpSink() = default;
+  // Each gives the system's error number where the file cannot be written, else 0.
+  virtual int begin(const Header& header) = 0;
+  virtual int append(const Packet& packet) = 0;
+  // The whole dump is there: it takes its place.
+  virtual int complete() = 0;
+  // An incomplete dump kept, its header cut to what came.
+  virtual int keepPartial(const Header& header) = 0;
+  // Nothing of it is left.
+  virtual void abandon() = 0;
+};
+
+struct ReceiveOptions {
+  std::uint8_t channel = 0;
+  Clock::duration timeout = std::chrono::seconds(3);  // for the header, and for each packet
+  bool keepPartial = false;
+};
+
+struct SampleOutcome {
+  enum class End {
+    received,
+    noAnswer,      // nothing came for the request
+    refused,       // NAK or CANCEL for the request: an empty slot
+    badHeader,     // the sampler's header cannot be received
+    incomplete,    // the dump ended early (`why`)
+    fileFailed,    // the file cannot be written (`error`)
+    portFailed,
+    interrupted,
+  } end = End::received;
+  HeaderFields fields;
+  std::size_t packets = 0;  // received
+  std::size_t total = 0;
+  std::size_t askedAgain = 0;
+  std::string why;
+  bool kept = false;       // an incomplete dump kept
+  std::uint32_t keptWords = 0;
+  int error = 0;
+  Clock::duration time{};
+};
+
+// The header of a dump cut after `packets` packets: its length the words
+// they carry, its loop points inside.
+Header cutHeader(const Header& header, std::size_t packets);
+
+class DumpReceiver {
+ public:
+  DumpReceiver(midi::MidiPort& port, midi::MidiClock& clock, const volatile std::sig_atomic_t& interrupted)
+      : port_(port), clock_(clock), interrupted_(interrupted) {}
+
+  SampleOutcome receive(std::uint16_t sample, const ReceiveOptions& options, DumpSink& sink,
+                        midi::ProgressSink* progress);
+
+ private:
+  enum class Got { message, timedOut, stopped, broken };
+  // The next whole system-exclusive message until `deadline`, in `message`.
+  Got nextMessage(Clock::time_point deadline, std::span<const std::uint8_t>& message);
+  bool send(sds_messages::Reply reply, std::uint8_t number);
+  void cancel(std::uint8_t number);
+  void drainInput();
+  // Ends the sample early: CANCEL for `number`, the file kept or removed.
+  void endEarly(SampleOutcome::End end, std::uint8_t number, const std::string& why);
+  bool interruptedOrBroken(Got got, std::uint8_t number);
+
+  midi::MidiPort& port_;
+  midi::MidiClock& clock_;
+  const volatile std::sig_atomic_t& interrupted_;
+  sds_messages::MessageScanner scanner_;
+  std::uint8_t buffer_[512]{};
+  std::size_t taken_ = 0;
+  std::size_t held_ = 0;
+  std::uint8_t channel_ = 0;
+  bool keepPartial_ = false;
+  bool begun_ = false;  // the sink holds a file
+  Header header_{};
+  DumpSink* sink_ = nullptr;
+  SampleOutcome outcome_;
+};
+
+}  // namespace quentar::receive

@@ -1,0 +1,269 @@
+#include "receive/receiver.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "dump_builder.h"
+#include "sampler/sampler_model.h"
+
+namespace quentar::receive {
+namespace {
+
+using namespace std::chrono_literals;
+using sampler::Bytes;
+using sampler::Faults;
+using End = SampleOutcome::End;
+
+Bytes makeDump(std::size_t packets) {
+  const std::string dump = testing::wholeDump(packets);
+  return Bytes(dump.begin(), dump.end());
+}
+
+// The simulated sampler on a MIDI cable, with a simulated clock: what the
+// receiver writes reaches it once it has left at MIDI speed.
+class SimulatedLine : public midi::MidiPort, public midi::MidiClock {
+ public:
+  SimulatedLine() : model(0, midi::kMidiByteTime) {}
+  sampler::SamplerModel model;
+  Bytes written;  // all the receiver wrote
+  // The user's Ctrl-C, once the clock reaches this.
+  std::optional<Clock::time_point> interruptAt;
+  volatile std::sig_atomic_t interrupted = 0;
+
+  midi::PortResult write(const std::uint8_t* bytes, std::size_t size, Clock::time_point) override {
+    take(model.advance(now_));
+    written.insert(written.end(), bytes, bytes + size);
+    model.hear(bytes, size, now_ + midi::kMidiByteTime * static_cast<int>(size));
+    return {};
+  }
+  void offer(const std::uint8_t* bytes, std::size_t size, Clock::time_point deadline) override {
+    write(bytes, size, deadline);
+  }
+  midi::PortResult read(std::uint8_t* into, std::size_t size, Clock::time_point deadline) override {
+    for (;;) {
+      if (interruptAt && now_ >= *interruptAt) interrupted = SIGINT;
+      if (interrupted) return {midi::PortResult::Status::stopped, 0, 0};
+      if (!inbox_.empty()) {
+        const std::size_t n = std::min(size, inbox_.size());
+        std::copy_n(inbox_.begin(), n, into);
+        inbox_.erase(inbox_.begin(), inbox_.begin() + static_cast<std::ptrdiff_t>(n));
+        return {midi::PortResult::Status::done, n, 0};
+      }
+      auto next = model.nextEvent();
+      if (interruptAt && (!next || *interruptAt < *next)) next = std::max(now_, *interruptAt);
+      if (!next || *next > deadline) {
+        now_ = std::max(now_, deadline);
+        return {midi::PortResult::Status::timedOut, 0, 0};
+      }
+      now_ = std::max(now_, *next);
+      take(model.advance(now_));
+    }
+  }
+  Clock::duration byteTime() const override { return midi::kMidiByteTime; }
+  Clock::time_point now() override { return now_; }
+
+ private:
+  void take(const Bytes& bytes) { inbox_.insert(inbox_.end(), bytes.begin(), bytes.end()); }
+  Clock::time_point now_{};
+  Bytes inbox_;
+};
+
+// The dump as the file would get it, and what became of it.
+class MemorySink : public DumpSink {
+ public:
+  std::optional<std::size_t> fullAfter;  // packets the disk takes
+  Bytes bytes;
+  bool begun = false, completed = false, kept = false, abandoned = false;
+
+  int begin(const Header& header) override {
+    begun = true;
+    bytes.assign(header.begin(), header.end());
+    return 0;
+  }
+  int append(const Packet& packet) override {
+    if (fullAfter && (bytes.size() - 21) / 127 >= *fullAfter) return ENOSPC;
+    bytes.insert(bytes.end(), packet.begin(), packet.end());
+    return 0;
+  }
+  int complete() override {
+    completed = true;
+    return 0;
+  }
+  int keepPartial(const Header& header) override {
+    std::copy(header.begin(), header.end(), bytes.begin());
+    kept = true;
+    return 0;
+  }
+  void abandon() override {
+    abandoned = true;
+    bytes.clear();
+  }
+};
+
+Bytes cancelFor(std::uint8_t number) { return {0xF0, 0x7E, 0x00, 0x7D, number, 0xF7}; }
+
+bool endsWith(const Bytes& bytes, const Bytes& tail) {
+  return bytes.size() >= tail.size() && std::equal(tail.begin(), tail.end(), bytes.end() - static_cast<std::ptrdiff_t>(tail.size()));
+}
+
+struct Case {
+  const char* what;
+  Faults faults;
+  End end;
+  std::size_t askedAgain = 0;
+};
+
+Faults with(void (*set)(Faults&)) {
+  Faults f;
+  set(f);
+  return f;
+}
+
+// Every dump that completes is received byte for byte; every one that does
+// not leaves nothing, and the sampler is told to cancel.
+TEST(Receiver, ReceivesWhatTheSamplerHoldsAndNothingElse) {
+  const Bytes dump = makeDump(300);  // numbers wrap at 128
+  const Case cases[] = {
+      {"plain", {}, End::received},
+      {"wrong checksums, sent again", with([](Faults& f) { f.corrupt = {0, 3, 200, 299}; }), End::received, 4},
+      {"a lost ACK: a repeated packet", with([](Faults& f) { f.repeat = {5, 127}; }), End::received},
+      {"open loop", with([](Faults& f) { f.openLoop = true; }), End::received},
+      {"real time and other messages mixed in", with([](Faults& f) { f.noise = true; }), End::received},
+      {"the last packet missing", with([](Faults& f) { f.stopAt = 299; }), End::incomplete},
+      {"the sampler stops half-way", with([](Faults& f) { f.stopAt = 150; }), End::incomplete},
+      {"a CANCEL half-way", with([](Faults& f) { f.cancelAt = 150; }), End::incomplete},
+      {"a packet lost in open loop", with([](Faults& f) {
+         f.openLoop = true;
+         f.lose = {7};
+       }),
+       End::incomplete},
+      {"a packet refused ten times", with([](Faults& f) { f.corruptAlways = {9}; }), End::incomplete, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimulatedLine line;
+    line.model.slots[0] = dump;
+    line.model.faults = c.faults;
+    MemorySink sink;
+    DumpReceiver receiver(line, line, line.interrupted);
+    const SampleOutcome outcome = receiver.receive(0, {}, sink, nullptr);
+    EXPECT_EQ(outcome.end, c.end) << outcome.why;
+    EXPECT_EQ(outcome.askedAgain, c.askedAgain);
+    EXPECT_EQ(outcome.total, 300u);
+    if (c.end == End::received) {
+      EXPECT_TRUE(sink.completed);
+      EXPECT_EQ(sink.bytes, dump);
+      EXPECT_EQ(outcome.packets, 300u);
+    } else {
+      EXPECT_TRUE(sink.abandoned);
+      EXPECT_FALSE(sink.completed);
+      if (!c.faults.cancelAt) {
+        EXPECT_TRUE(endsWith(line.written, cancelFor(static_cast<std::uint8_t>(outcome.packets % 128))));
+      }
+    }
+  }
+}
+
+TEST(Receiver, AnEmptySlotIsNoAnswer) {
+  const struct {
+    Faults::EmptySlot reply;
+    End end;
+  } cases[] = {{Faults::EmptySlot::silence, End::noAnswer},
+               {Faults::EmptySlot::nak, End::refused},
+               {Faults::EmptySlot::cancel, End::refused}};
+  for (const auto& c : cases) {
+    SimulatedLine line;
+    line.model.faults.emptySlot = c.reply;
+    MemorySink sink;
+    DumpReceiver receiver(line, line, line.interrupted);
+    ReceiveOptions options;
+    options.timeout = 3s;
+    const SampleOutcome outcome = receiver.receive(12, options, sink, nullptr);
+    EXPECT_EQ(outcome.end, c.end);
+    EXPECT_FALSE(sink.begun);
+    // The Dump Request: F0 7E 00 03 ss ss F7, least significant first.
+    EXPECT_EQ(Bytes(line.written.begin(), line.written.begin() + 7), (Bytes{0xF0, 0x7E, 0, 3, 12, 0, 0xF7}));
+    if (c.end == End::noAnswer) {
+      EXPECT_GE(outcome.time, 3s);
+    }
+  }
+}
+
+// A header that cannot be received is refused with CANCEL; nothing begun.
+TEST(Receiver, AHeaderIsChecked) {
+  const auto changed = [](std::size_t at, std::uint8_t value) {
+    Bytes dump = makeDump(3);
+    dump[at] = value;
+    return dump;
+  };
+  const struct {
+    Bytes dump;
+    const char* why;
+  } cases[] = {
+      {changed(4, 7), "the sampler sent sample 7"},
+      {changed(6, 30), "a word of 30 bits"},
+      {changed(6, 7), "a word of 7 bits"},
+      {[] {
+         Bytes d = makeDump(3);
+         d[7] = d[8] = d[9] = 0;
+         return d;
+       }(),
+       "a sample period of 0"},
+      {changed(18, 1), "loop points 0 to 16504 outside the sample of 120 words"},
+  };
+  for (const auto& c : cases) {
+    SimulatedLine line;
+    line.model.slots[0] = c.dump;
+    MemorySink sink;
+    DumpReceiver receiver(line, line, line.interrupted);
+    const SampleOutcome outcome = receiver.receive(0, {}, sink, nullptr);
+    EXPECT_EQ(outcome.end, End::badHeader);
+    EXPECT_EQ(outcome.why, c.why);
+    EXPECT_FALSE(sink.begun);
+    EXPECT_TRUE(endsWith(line.written, cancelFor(0)));
+  }
+}
+
+// --keep-partial: what came is kept, its header cut to the words received.
+TEST(Receiver, AnIncompleteDumpKeptHasItsHeaderCut) {
+  const Bytes dump = makeDump(300);
+  SimulatedLine line;
+  line.model.slots[0] = dump;
+  line.model.faults.stopAt = 100;
+  MemorySink sink;
+  DumpReceiver receiver(line, line, line.interrupted);
+  ReceiveOptions options;
+  options.keepPartial = true;
+  const SampleOutcome outcome = receiver.receive(0, options, sink, nullptr);
+  EXPECT_EQ(outcome.end, End::incomplete);
+  EXPECT_TRUE(outcome.kept);
+  EXPECT_EQ(outcome.keptWords, 4000u);  // 100 packets of 40 words
+  ASSERT_EQ(sink.bytes.size(), 21u + 100u * 127u);
+  // Length and loop end 4000 (20 1F 00), the loop start 0; the rest as received.
+  Bytes expected(dump.begin(), dump.begin() + 21 + 100 * 127);
+  expected[10] = expected[16] = 0x20;
+  expected[11] = expected[17] = 0x1F;
+  expected[12] = expected[18] = 0x00;
+  EXPECT_EQ(sink.bytes, expected);
+  EXPECT_EQ(cutHeader(Header{0xF0, 0x7E, 0, 1, 0, 0, 16, 1, 0, 0, 100, 0, 0, 90, 0, 0, 100, 0, 0, 0, 0xF7}, 2)[13], 80);
+}
+
+TEST(Receiver, ADiskThatFillsOrAStopCancelsAndKeepsNothing) {
+  for (const bool full : {true, false}) {
+    SimulatedLine line;
+    line.model.slots[0] = makeDump(50);
+    MemorySink sink;
+    if (full) sink.fullAfter = 10;
+    else line.interruptAt = Clock::time_point{} + 200ms;
+    DumpReceiver receiver(line, line, line.interrupted);
+    const SampleOutcome outcome = receiver.receive(0, {}, sink, nullptr);
+    EXPECT_EQ(outcome.end, full ? End::fileFailed : End::interrupted);
+    EXPECT_TRUE(sink.abandoned);
+    EXPECT_TRUE(endsWith(line.written, cancelFor(static_cast<std::uint8_t>(outcome.packets))));
+    EXPECT_FALSE(line.model.sending());
+  }
+}
+
+}  // namespace
+}  // namespace quentar::receive
