@@ -75,6 +75,8 @@ void SamplerModel::answerRequest(std::uint16_t sample, Clock::time_point at) {
   }
   const Bytes& dump = slot->second;
   messages_.assign(1, Bytes(dump.begin(), dump.begin() + m::kHeaderSize));
+  // The header names the slot it comes from.
+  m::put14(&messages_[0][m::kSampleAt], faults.headerSample.value_or(sample));
   for (std::size_t from = m::kHeaderSize; from + m::kPacketSize <= dump.size(); from += m::kPacketSize) {
     messages_.emplace_back(dump.begin() + static_cast<std::ptrdiff_t>(from),
                            dump.begin() + static_cast<std::ptrdiff_t>(from + m::kPacketSize));

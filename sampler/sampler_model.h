@@ -6,7 +6,7 @@
 // slot the way the standard's sender does: the header, then up to 2 s for
 // its reply, then each packet with up to 20 ms for its reply; ACK goes on,
 // NAK sends it again, WAIT pauses until the next reply, CANCEL stops, no
-// reply goes on. Faults can be chosen. Time is given from outside, so that
+// reply goes on; the header it sends names the slot. Faults can be chosen. Time is given from outside, so that
 // the same model runs on a simulated clock and on a real one.
 
 #include <chrono>
@@ -33,6 +33,7 @@ struct Faults {
   std::optional<std::size_t> cancelAt;  // sends CANCEL in place of this packet
   std::set<std::size_t> lose;      // packets never sent (in open loop)
   enum class EmptySlot { silence, nak, cancel } emptySlot = EmptySlot::silence;
+  std::optional<std::uint16_t> headerSample;  // the header names this sample, not the slot
   bool openLoop = false;  // sends without waiting for replies
   bool noise = false;     // real-time bytes inside messages, other channels' messages between
 };

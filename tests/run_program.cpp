@@ -126,8 +126,8 @@ int startQuentar(const std::filesystem::path& directory, const std::vector<std::
   });
 }
 
-int startSend(const std::filesystem::path& directory, const std::vector<std::string>& arguments, int output,
-              int errors) {
+int startProgram(const char* executable, const std::filesystem::path& directory,
+                 const std::vector<std::string>& arguments, int output, int errors) {
   return spawn(
       directory, arguments,
       [&] {
@@ -136,7 +136,12 @@ int startSend(const std::filesystem::path& directory, const std::vector<std::str
         if (errors >= 0) ::dup2(errors, STDERR_FILENO);
         else ::close(STDERR_FILENO);
       },
-      QUENTAR_SEND_EXECUTABLE);
+      executable);
+}
+
+int startSend(const std::filesystem::path& directory, const std::vector<std::string>& arguments, int output,
+              int errors) {
+  return startProgram(QUENTAR_SEND_EXECUTABLE, directory, arguments, output, errors);
 }
 
 int waitForExit(int pid) {

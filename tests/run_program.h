@@ -40,6 +40,9 @@ int startQuentar(const std::filesystem::path& directory, const std::vector<std::
 // standard error too where `errors` is -1.
 int startSend(const std::filesystem::path& directory, const std::vector<std::string>& arguments, int output,
               int errors);
+// Starts any of the built programs the same way.
+int startProgram(const char* executable, const std::filesystem::path& directory,
+                 const std::vector<std::string>& arguments, int output, int errors);
 // Waits for a started run; its exit status, or 128 + signal.
 int waitForExit(int pid);
 

@@ -201,7 +201,7 @@ TEST(Receiver, AHeaderIsChecked) {
     Bytes dump;
     const char* why;
   } cases[] = {
-      {changed(4, 7), "the sampler sent sample 7"},
+      {makeDump(3), "the sampler sent sample 7"},
       {changed(6, 30), "a word of 30 bits"},
       {changed(6, 7), "a word of 7 bits"},
       {[] {
@@ -215,6 +215,7 @@ TEST(Receiver, AHeaderIsChecked) {
   for (const auto& c : cases) {
     SimulatedLine line;
     line.model.slots[0] = c.dump;
+    if (c.dump == makeDump(3)) line.model.faults.headerSample = 7;
     MemorySink sink;
     DumpReceiver receiver(line, line, line.interrupted);
     const SampleOutcome outcome = receiver.receive(0, {}, sink, nullptr);

@@ -1,0 +1,187 @@
+// quentar-receive end to end, against the project's simulated sampler on a
+// pseudo-terminal; and the round trip of the example voice file through
+// QUENTAR, quentar-send and quentar-receive.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "dump_builder.h"
+#include "run_program.h"
+#include "temp_dir.h"
+
+namespace quentar {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// Waits for `pid` with a generous deadline, killing it past that; the exit
+// status, or 128 + the signal.
+int waitWithin(int pid, Clock::duration within = 60s) {
+  const auto deadline = Clock::now() + within;
+  int raw = 0;
+  while (::waitpid(pid, &raw, WNOHANG) == 0) {
+    if (Clock::now() > deadline) {
+      ADD_FAILURE() << "still running";
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &raw, 0);
+      break;
+    }
+    ::poll(nullptr, 0, 10);
+  }
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+// The simulated sampler serving on its own, its port read from its output.
+class Sampler {
+ public:
+  Sampler(const testing::TempDir& dir, const std::vector<std::string>& arguments) {
+    int out[2];
+    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    pid_ = testing::startProgram(QUENTAR_SAMPLER_EXECUTABLE, dir.path(), arguments, out[1], -1);
+    ::close(out[1]);
+    const auto deadline = Clock::now() + 30s;
+    while (port.find('\n') == std::string::npos && Clock::now() < deadline) {
+      pollfd ready{out[0], POLLIN, 0};
+      if (::poll(&ready, 1, 100) != 1) continue;
+      char buffer[256];
+      const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      port.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    if (!port.empty()) port.pop_back();
+  }
+  ~Sampler() {
+    ::kill(pid_, SIGTERM);
+    waitWithin(pid_);
+  }
+  std::string port;
+
+ private:
+  int pid_ = -1;
+};
+
+class ReceiveTest : public ::testing::Test {
+ protected:
+  int run(const char* executable, const std::vector<std::string>& arguments) {
+    const int errors = ::open((dir / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int pid = testing::startProgram(executable, dir.path(), arguments, errors, errors);
+    ::close(errors);
+    return waitWithin(pid);
+  }
+  int receive(const std::vector<std::string>& arguments) { return run(QUENTAR_RECEIVE_EXECUTABLE, arguments); }
+  std::string errors() const { return dir.read(".err"); }
+
+  testing::TempDir dir;
+};
+
+// QUENTAR converts the example, quentar-send sends it to the sampler,
+// quentar-receive asks for it back: the same bytes.
+TEST_F(ReceiveTest, TheRoundTripGivesBackWhatQuentarWrote) {
+  fs::copy_file(QUENTAR_EXAMPLE_VOC, dir / "BIRD.VOC");
+  ASSERT_EQ(testing::runQuentar(dir.path(), {"bird"}).status, 0);
+  ASSERT_TRUE(dir.exists("BIRD.SDS"));
+  const std::string script = std::string("'") + QUENTAR_SEND_EXECUTABLE + "' \"$PORT\" BIRD.SDS && '" +
+                             QUENTAR_RECEIVE_EXECUTABLE + "' \"$PORT\" 0";
+  EXPECT_EQ(run(QUENTAR_SAMPLER_EXECUTABLE, {"--", "sh", "-c", script}), 0) << errors();
+  EXPECT_EQ(dir.read("S00000.SDS"), dir.read("BIRD.SDS"));
+  EXPECT_NE(errors().find("S00000.SDS: sample 0 received, 5557 words of 16 bits at 11111 Hz, 139 packets, "
+                          "0 asked again, "),
+            std::string::npos)
+      << errors();
+}
+
+// A bank with empty slots, a file that stands already, --into and --output.
+TEST_F(ReceiveTest, SamplesAndTheirFiles) {
+  dir.write("A.SDS", testing::wholeDump(3));
+  dir.write("B.SDS", testing::wholeDump(130));
+  dir.write("S00002.SDS", "older");
+  fs::create_directory(dir / "bank");
+  Sampler sampler(dir, {"--slot", "0=A.SDS", "--slot", "2=B.SDS", "--fault", "nak-empty"});
+  ASSERT_FALSE(sampler.port.empty());
+  EXPECT_EQ(receive({"--into", "bank", sampler.port, "0-1"}), 1) << errors();
+  EXPECT_EQ(dir.read("bank/S00000.SDS"), testing::wholeDump(3));
+  EXPECT_FALSE(dir.exists("bank/S00001.SDS"));
+  EXPECT_NE(errors().find("sample 1: no answer"), std::string::npos) << errors();
+  // Without --force a file that stands is refused before its request.
+  EXPECT_EQ(receive({sampler.port, "2"}), 4);
+  EXPECT_EQ(dir.read("S00002.SDS"), "older");
+  EXPECT_EQ(errors(), "quentar-receive: S00002.SDS exists (--force replaces it): sample 2 not asked for\n");
+  EXPECT_EQ(receive({"--force", sampler.port, "2"}), 0);
+  std::string two = testing::wholeDump(130);
+  two[4] = 2;  // the slot's number
+  EXPECT_EQ(dir.read("S00002.SDS"), two);
+  EXPECT_EQ(receive({"--output", "bank/kick.sds", sampler.port, "0"}), 0) << errors();
+  EXPECT_EQ(dir.read("bank/kick.sds"), testing::wholeDump(3));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir / "bank")) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"S00000.SDS", "kick.sds"}));
+}
+
+TEST_F(ReceiveTest, ExitStatuses) {
+  dir.write("A.SDS", testing::wholeDump(2));
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    const char* says;
+  } cases[] = {
+      {{"PORT"}, 2, "quentar-receive: no sample given\n"},
+      {{"PORT", "16384"}, 2, "not a sample number"},
+      {{"--output", "x.sds", "PORT", "0-1"}, 2, "--output names the file of a single sample"},
+      {{"A.SDS", "0"}, 3, "quentar-receive: A.SDS is a regular file, not a MIDI port (the port comes first: "
+                          "quentar-receive PORT SAMPLE...)\n"},
+      {{"--into", "missing", "/dev/null", "0"}, 4, "quentar-receive: missing: No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(receive(c.arguments), c.status) << c.arguments[0];
+    EXPECT_NE(errors().find(c.says), std::string::npos) << errors();
+  }
+  EXPECT_EQ(receive({"--help"}), 0);
+  EXPECT_EQ(errors().rfind("usage: quentar-receive", 0), 0u);
+  EXPECT_EQ(dir.read("A.SDS"), testing::wholeDump(2));
+}
+
+// Ctrl-C or SIGTERM while a dump comes in: the sampler is told to cancel,
+// nothing is left, and the program dies by the signal.
+TEST_F(ReceiveTest, AStopLeavesNothingAndDiesByTheSignal) {
+  dir.write("BIG.SDS", testing::wholeDump(30000));
+  Sampler sampler(dir, {"--slot", "0=BIG.SDS"});
+  ASSERT_FALSE(sampler.port.empty());
+  for (const int signal : {SIGINT, SIGTERM}) {
+    const int errors = ::open((dir / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int pid = testing::startProgram(QUENTAR_RECEIVE_EXECUTABLE, dir.path(), {sampler.port, "0"}, errors, errors);
+    ::close(errors);
+    // Until the temporary file has grown.
+    const auto deadline = Clock::now() + 30s;
+    bool growing = false;
+    while (!growing && Clock::now() < deadline) {
+      for (const auto& entry : fs::directory_iterator(dir.path())) {
+        if (entry.path().filename().string().rfind(".S00000.SDS", 0) == 0 && entry.file_size() > 10000) growing = true;
+      }
+      ::poll(nullptr, 0, 5);
+    }
+    EXPECT_TRUE(growing);
+    ::kill(pid, signal);
+    EXPECT_EQ(waitWithin(pid), 128 + signal);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".err", "BIG.SDS"}));
+    EXPECT_NE(this->errors().find("sample 0: stopped, the sampler told to cancel"), std::string::npos) << this->errors();
+  }
+}
+
+}  // namespace
+}  // namespace quentar
