@@ -66,7 +66,7 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::map<std::uint16_t, Bytes> slots;
+  std::vector<std::pair<std::uint16_t, std::string>> slotFiles;
   Faults faults;
   unsigned channel = 0;
   bool stats = false;
@@ -83,13 +83,12 @@ int main(int argc, char** argv) {
       const std::string spec = argv[++i];
       const auto equals = spec.find('=');
       if (equals == std::string::npos) return usage();
-      std::ifstream in(spec.substr(equals + 1), std::ios::binary);
-      if (!in) {
+      if (::access(spec.c_str() + equals + 1, R_OK) != 0) {
         std::fprintf(stderr, "quentar-sampler: cannot read %s\n", spec.c_str() + equals + 1);
         return 1;
       }
-      slots[static_cast<std::uint16_t>(std::strtoul(spec.c_str(), nullptr, 10))] =
-          Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      slotFiles.emplace_back(static_cast<std::uint16_t>(std::strtoul(spec.c_str(), nullptr, 10)),
+                             spec.substr(equals + 1));
     } else if (a == "--channel" && i + 1 < argc) {
       channel = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10)) & 0x7F;
     } else if (a == "--fault" && i + 1 < argc) {
@@ -116,10 +115,6 @@ int main(int argc, char** argv) {
   ::sigaction(SIGINT, &stop, nullptr);
   ::sigaction(SIGTERM, &stop, nullptr);
 
-  SamplerModel model(static_cast<std::uint8_t>(channel), Clock::duration::zero());
-  model.slots = slots;
-  model.faults = faults;
-
   pid_t child = -1;
   const auto started = Clock::now();
   if (command.empty()) {
@@ -139,6 +134,14 @@ int main(int argc, char** argv) {
       std::perror(arguments[0]);
       ::_exit(127);
     }
+  }
+  // Loaded after the command has started, so that the command's peak
+  // memory owes nothing to the slots.
+  SamplerModel model(static_cast<std::uint8_t>(channel), Clock::duration::zero());
+  model.faults = faults;
+  for (const auto& [slot, file] : slotFiles) {
+    std::ifstream in(file, std::ios::binary);
+    model.slots[slot] = Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   int status = 0;
   rusage usage{};
