@@ -59,6 +59,8 @@ void MemoryHostFiles::makeReadOnly(const std::string& path) { nodes_.at(path)->w
 
 void MemoryHostFiles::addFifo(const std::string& path) { makeNode(path, HostStatus::Kind::other); }
 
+void MemoryHostFiles::addSocket(const std::string& path) { makeNode(path, HostStatus::Kind::other)->socket = true; }
+
 void MemoryHostFiles::rename(const std::string& from, const std::string& to) {
   const auto node = nodes_.at(from);
   nodes_.erase(from);
@@ -148,6 +150,7 @@ std::size_t MemoryHostFiles::usedSpace() const {
 
 int MemoryHostFiles::openFile(const std::string& path, int flags) {
   if (const auto fault = dueFault(HostCall::open)) return -fault->error;
+  lastOpenFlags_ = flags;
   const int access = flags & O_ACCMODE;
   if (!nodes_.count(parentOf(path))) return -ENOENT;
   if ((flags & O_NOFOLLOW) && resolve(path, false) &&
@@ -160,6 +163,8 @@ int MemoryHostFiles::openFile(const std::string& path, int flags) {
     if (!(flags & O_CREAT)) return -ENOENT;
     if (resolve(path, false)) return -ENOENT;  // a dangling link
     node = makeNode(path, HostStatus::Kind::regular);
+  } else if (node->socket) {
+    return -ENXIO;
   } else if (node->kind == HostStatus::Kind::directory) {
     if (access != O_RDONLY) return -EISDIR;
   } else if (access != O_RDONLY && !node->writable) {

@@ -32,6 +32,10 @@ class MemoryHostFiles : public HostFiles {
   void makeReadOnly(const std::string& path);
   // A first-in first-out special file.
   void addFifo(const std::string& path);
+  // A socket: opening it fails with ENXIO.
+  void addSocket(const std::string& path);
+  // The flags of the last open, and whether it could write.
+  int lastOpenFlags() const { return lastOpenFlags_; }
   // Renames, replacing what `to` named.
   void rename(const std::string& from, const std::string& to);
   // As a file system that keeps no birth times: entries are ordered by
@@ -88,6 +92,7 @@ class MemoryHostFiles : public HostFiles {
     std::int64_t changed = 0;
     std::int64_t born = 0;
     bool writable = true;
+    bool socket = false;
   };
   struct Handle {
     std::shared_ptr<Node> node;
@@ -135,6 +140,7 @@ class MemoryHostFiles : public HostFiles {
   bool birthTimes_ = true;
   std::int64_t clock_ = 0;
   int nextHandle_ = 3;
+  int lastOpenFlags_ = 0;
 };
 
 }  // namespace quentar::testing

@@ -63,7 +63,7 @@ void runProgram(std::string_view commandText, RunContext& run) {
     printLine(console, "");
     printLine(console, titleLine(fullPath));
     printLine(console, "");
-    run.files.openBinaryFile(fullPath, kVoiceFile);
+    run.files.openVoiceFile(fullPath, kVoiceFile);
     inspectVoiceFile(console, run.files, run.report, kVoiceFile, fullPath, escapePressed);
     run.files.closeFile(kVoiceFile);
     printLine(console, "");

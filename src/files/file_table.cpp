@@ -96,9 +96,10 @@ HostLookup FileTable::lookUpForOpen(std::string_view name, int fileNumber, std::
   return found;
 }
 
-OpenFile& FileTable::open(const HostLookup& found, const std::string& dosPath, int fileNumber, bool toReplace,
+OpenFile& FileTable::open(const HostLookup& found, const std::string& dosPath, int fileNumber, Purpose purpose,
                           std::optional<FileIdentity>* identity) {
   auto& slot = files_[static_cast<std::size_t>(fileNumber)];
+  const bool toReplace = purpose == Purpose::replace;
   // Never waits for the other end of a FIFO, and never follows a link to
   // a file that is to be replaced.
   const int extraFlags = O_NONBLOCK | (toReplace ? O_NOFOLLOW : 0);
@@ -106,7 +107,18 @@ OpenFile& FileTable::open(const HostLookup& found, const std::string& dosPath, i
   int writeRefusal = 0;
   bool madeEmpty = false;
   bool replaceName = false;
-  int handle = openWithRetries(found.path, extraFlags, writable, writeRefusal);
+  int handle = -1;
+  if (purpose == Purpose::readOnly) {
+    handle = retryInterrupted([&] { return host_.openFile(found.path, O_RDONLY | extraFlags); });
+    writeRefusal = EBADF;
+    if (handle == -ENOENT) {
+      // Gone since the search found it: read as an empty file, never made.
+      slot.emplace(OpenFile{-1, false, writeRefusal, found.path, dosPath, false, false, 0, {}, 0, {}});
+      return *slot;
+    }
+  } else {
+    handle = openWithRetries(found.path, extraFlags, writable, writeRefusal);
+  }
   if (handle == -ENOENT) {
     handle = createExclusive(found.path, dosPath);
     if (handle >= 0) {
@@ -117,9 +129,12 @@ OpenFile& FileTable::open(const HostLookup& found, const std::string& dosPath, i
       handle = openWithRetries(found.path, extraFlags, writable, writeRefusal);
     }
   }
-  if (toReplace && handle == -ELOOP) {
-    replaceName = true;  // a symbolic link: never opened
+  if (toReplace && (handle == -ELOOP || handle == -ENXIO)) {
+    replaceName = true;  // a symbolic link or a socket: never opened
     handle = -1;
+  } else if (handle == -ENXIO) {
+    // A socket: no file, as a FIFO.
+    raiseFailure(note(kPathFileAccessError, dosPath, found.path, ENXIO));
   } else if (handle < 0) {
     note(failureForErrno(-handle, false), dosPath, found.path, -handle);
     raiseSystemFailure(-handle, false);
@@ -135,6 +150,14 @@ OpenFile& FileTable::open(const HostLookup& found, const std::string& dosPath, i
                         known < 0 ? -known : 0));
     }
     replaceName = toReplace && (!regular || status.links != 1);
+    if (toReplace && !replaceName) {
+      // The name must still hold the file opened: one swapped meanwhile (a
+      // second link replaced by a plain file, whose old target now has one
+      // link left) is replaced, never written through.
+      HostStatus named;
+      const int now = host_.statusOf(found.path, named, false);
+      replaceName = now != 0 || named.device != status.device || named.inode != status.inode;
+    }
     if (regular) host_.makeBlocking(handle);
     if (identity && known == 0) *identity = FileIdentity{status.device, status.inode};
   }
@@ -146,7 +169,13 @@ OpenFile& FileTable::open(const HostLookup& found, const std::string& dosPath, i
 void FileTable::openBinaryFile(std::string_view name, int fileNumber) {
   std::string dosPath;
   const HostLookup found = lookUpForOpen(name, fileNumber, dosPath);
-  open(found, dosPath, fileNumber, false);
+  open(found, dosPath, fileNumber, Purpose::readWrite);
+}
+
+void FileTable::openVoiceFile(std::string_view name, int fileNumber) {
+  std::string dosPath;
+  const HostLookup found = lookUpForOpen(name, fileNumber, dosPath);
+  open(found, dosPath, fileNumber, Purpose::readOnly);
 }
 
 void FileTable::openReplacing(std::string_view name, int fileNumber, int readFile) {
@@ -156,7 +185,7 @@ void FileTable::openReplacing(std::string_view name, int fileNumber, int readFil
   // What the name led to when it was opened (a file this open made, or a
   // link not followed, is not the voice file).
   std::optional<FileIdentity> opened;
-  OpenFile& file = open(found, dosPath, fileNumber, true, &opened);
+  OpenFile& file = open(found, dosPath, fileNumber, Purpose::replace, &opened);
   // A voice file already named so, or reached again by another name, is
   // never written over while it is read.
   if (opened == input) {
@@ -174,6 +203,11 @@ void FileTable::readBytes(int fileNumber, std::span<char> target) {
 int FileTable::readBytesGivingFailure(int fileNumber, std::span<char> target) {
   OpenFile& file = entry(fileNumber);
   std::size_t done = 0;
+  if (file.handle < 0) {
+    // A file that was gone at its open: empty.
+    std::fill(target.begin(), target.end(), '\0');
+    return 0;
+  }
   while (done < target.size()) {
     const std::int64_t inBuffer = file.offset - file.bufferOffset;
     if (inBuffer >= 0 && inBuffer < static_cast<std::int64_t>(file.buffer.size())) {
@@ -275,6 +309,7 @@ void FileTable::emptyOrReplace(OpenFile& file) {
 }
 
 FileIdentity FileTable::identity(const OpenFile& file) {
+  if (file.handle < 0) return {};  // gone at its open: no file to meet
   HostStatus status;
   const int result = host_.statusOfHandle(file.handle, status);
   if (result < 0) raiseFailure(noteSystem(-result, false, file));

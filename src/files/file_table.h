@@ -58,6 +58,10 @@ class FileTable {
   // Opens or creates a file; an existing name must be a regular file (links
   // followed).
   void openBinaryFile(std::string_view name, int fileNumber);
+  // Opens a voice file for reading only; it is never created. A name that
+  // went away since it was found opens as an empty file (reads give 00h); a
+  // name that is no regular file fails with "Path/File access error".
+  void openVoiceFile(std::string_view name, int fileNumber);
   // The safe replacement of what a name holds: opens the name, empty, as a
   // file of its own. An existing regular file of one link is emptied; a
   // name that is a link (symbolic or hard) or no regular file is replaced by
@@ -97,7 +101,8 @@ class FileTable {
   HostLookup lookUpForOpen(std::string_view name, int fileNumber, std::string& dosPath);
   // Opens `found` into `fileNumber`'s slot; gives the slot.
   // `identity` gets the device and inode of an existing file opened.
-  OpenFile& open(const HostLookup& found, const std::string& dosPath, int fileNumber, bool toReplace,
+  enum class Purpose { readWrite, readOnly, replace };
+  OpenFile& open(const HostLookup& found, const std::string& dosPath, int fileNumber, Purpose purpose,
                  std::optional<FileIdentity>* identity = nullptr);
   int createExclusive(const std::string& path, const std::string& dosPath);
   void requireWritable(const OpenFile& file);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -281,6 +282,21 @@ TEST_F(FileTableFaultTest, ReplacementNeverWritesThroughALink) {
          h.addSymbolicLink("/d/OUT.SDS", "TARGET");
        }},
       {"a FIFO", [](auto& h) { h.addFifo("/d/OUT.SDS"); }},
+      {"a socket", [](auto& h) { h.addSocket("/d/OUT.SDS"); }},
+      // A second link to another file when opened, a plain file renamed
+      // over it before the handle is looked at: that other file has one
+      // link left by then, and the name no longer holds it.
+      {"a hard link swapped for a plain file during the open",
+       [](auto& h) {
+         h.addHardLink("/d/OUT.SDS", "/d/TARGET");
+         h.beforeCall(
+             HostCall::statusOfHandle,
+             [&h] {
+               h.addFile("/d/NEW", "new");
+               h.rename("/d/NEW", "/d/OUT.SDS");
+             },
+             3);  // after the voice file's open and the identity of the file read
+       }},
       // A plain file when the name is looked up, a link renamed over it
       // before the open: the open sees the link.
       {"a link swapped in before the open",
@@ -322,6 +338,26 @@ TEST_F(FileTableFaultTest, TheFileBeingReadIsNeverReplaced) {
   files.openBinaryFile("VOICE", 1);
   EXPECT_FAILURE(files.openReplacing("OUT.SDS", 2, 1), kFileAlreadyOpen);
   EXPECT_EQ(host.content("/d/OUT.SDS"), "voice");
+}
+
+// A voice file is only read: opened read-only, never made; one gone since
+// the search reads as empty, one that became a socket is no file.
+TEST_F(FileTableFaultTest, AVoiceFileIsOnlyRead) {
+  host.addFile("/d/VOICE", "voice");
+  files.openVoiceFile("VOICE", 1);
+  EXPECT_EQ(host.lastOpenFlags() & O_ACCMODE, O_RDONLY);
+  EXPECT_FAILURE(files.writeBytes(1, std::string_view("x")), kPathFileAccessError);
+  files.closeAllFiles();
+  files.openVoiceFile("GONE", 1);
+  std::array<char, 4> bytes{'x', 'x', 'x', 'x'};
+  files.readBytes(1, bytes);
+  EXPECT_EQ(bytes, (std::array<char, 4>{}));
+  files.closeAllFiles();
+  EXPECT_FALSE(host.exists("/d/GONE"));
+  host.addSocket("/d/SOCK");
+  EXPECT_FAILURE(files.openVoiceFile("SOCK", 1), kPathFileAccessError);
+  EXPECT_EQ(host.content("/d/VOICE"), "voice");
+  EXPECT_EQ(host.openHandles(), 0);
 }
 
 // A found name that has become a FIFO is opened without waiting for a
