@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <exception>
+#include <string>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,14 @@ int main(int argc, char** argv) {
   // the run to the console and the DOS view.
   FdSink standardOutput(STDOUT_FILENO);
   FdSink standardError(STDERR_FILENO);
+  // A report that cannot be written (a full disk) is said once, at once;
+  // the run goes on, and ends with the failure status.
+  standardOutput.whenFailing(
+      [](int error, void* errors) {
+        static_cast<FdSink*>(errors)->write(std::string("quentar: standard output: the report is incomplete: ") +
+                                            std::strerror(error) + "\n");
+      },
+      &standardError);
   PosixTerminalDevice terminalDevice;
   TerminalOwner terminal(terminalDevice);
   PosixHostFiles host;
@@ -53,7 +63,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     run.run(commandText(arguments));
     setup.restore();
-    return 0;
+    return standardOutput.failure() != 0 ? kFailureExitStatus : 0;
   } catch (const Failure& failure) {
     return fail(failure);
   } catch (const std::bad_alloc&) {

@@ -147,6 +147,22 @@ TEST(Faults, ClosedOrBrokenStandardOutput) {
   }
 }
 
+// A report that cannot be written: said once on standard error, every
+// conversion still made, and the run's status tells.
+TEST(Faults, AReportThatCannotBeWrittenIsToldAndFailsTheRun) {
+  testing::TempDir dir;
+  dir.write("A.VOC", voiceFile(38000));
+  dir.write("B.VOC", voiceFile(100));
+  RunOptions options;
+  options.output = RunOptions::Output::full;
+  options.separateErrors = true;
+  const auto run = runQuentar(dir.path(), {"*"}, options);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.errors, "quentar: standard output: the report is incomplete: No space left on device\n");
+  EXPECT_TRUE(dir.exists("A.SDS"));
+  EXPECT_TRUE(dir.exists("B.SDS"));
+}
+
 TEST(Faults, OutputNameThatIsADirectory) {
   testing::TempDir dir;
   dir.write("BIRD.VOC", voiceFile(100));

@@ -93,6 +93,9 @@ ProgramRun runQuentar(const std::filesystem::path& directory, const std::vector<
       case RunOptions::Output::brokenPipe:
         ::dup2(pipeEnds[1], STDOUT_FILENO);
         break;
+      case RunOptions::Output::full:
+        ::dup2(openOrDie("/dev/full", O_WRONLY), STDOUT_FILENO);
+        break;
     }
     if (options.separateErrors) {
       ::dup2(openOrDie(errors, O_WRONLY | O_CREAT | O_TRUNC), STDERR_FILENO);

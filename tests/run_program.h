@@ -22,7 +22,7 @@ ProgramRun runQuentar(const std::filesystem::path& directory, const std::vector<
 // Where a run's standard output goes, and who runs it.
 struct RunOptions {
   std::optional<std::string> input = std::string(64, 'k');
-  enum class Output { file, closed, brokenPipe } output = Output::file;
+  enum class Output { file, closed, brokenPipe, full } output = Output::file;  // full: /dev/full
   bool asPlainUser = false;  // as root: become the user nobody first
   bool separateErrors = false;  // standard error to a file of its own, else where standard output goes
 };

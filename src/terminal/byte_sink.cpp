@@ -8,6 +8,7 @@
 namespace quentar {
 
 void FdSink::write(std::string_view bytes) {
+  if (broken_) return;
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
@@ -17,8 +18,16 @@ void FdSink::write(std::string_view bytes) {
       if (::poll(&room, 1, -1) < 0 && errno != EINTR) return;
       continue;
     }
-    // Console output never fails the run: a closed or broken output drops the bytes.
-    if (written <= 0) return;
+    // Console output never fails the run: an output that takes no more
+    // drops the bytes, and the run goes on.
+    if (written <= 0) {
+      broken_ = true;
+      const int error = written == 0 ? ENOSPC : errno;
+      if (error == EPIPE || error == EBADF) return;
+      failure_ = error;
+      if (onFailure_) onFailure_(error, context_);
+      return;
+    }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
 }

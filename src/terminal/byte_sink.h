@@ -13,13 +13,28 @@ class ByteSink {
   virtual void write(std::string_view bytes) = 0;
 };
 
+// A descriptor. A closed or broken pipe takes nothing more, silently; any
+// other failed write (a full disk, /dev/full, an I/O error) is noted, and
+// told once to `onFailure` as it happens; what follows is dropped too.
 class FdSink : public ByteSink {
  public:
   explicit FdSink(int fd) : fd_(fd) {}
   void write(std::string_view bytes) override;
 
+  // Told the system's error number of the first write that failed.
+  void whenFailing(void (*onFailure)(int error, void* context), void* context) {
+    onFailure_ = onFailure;
+    context_ = context;
+  }
+  // The error number of the first failed write (not a broken pipe), 0 while none.
+  int failure() const { return failure_; }
+
  private:
   int fd_;
+  int failure_ = 0;
+  bool broken_ = false;
+  void (*onFailure_)(int, void*) = nullptr;
+  void* context_ = nullptr;
 };
 
 class StringSink : public ByteSink {
