@@ -143,6 +143,26 @@ TEST_F(TerminalTest, TextBlockWithControlBytesAndAnEscapeSequence) {
   expectTerminalRestored();
 }
 
+// A terminal that cannot address its cursor gets the report as bytes, but a
+// voice file's text still never reaches it raw: its bytes that are no
+// console control show as on a drawn screen.
+TEST_F(TerminalTest, TextBytesReachNoTerminalRawWhateverItsType) {
+  dir.write("T.VOC", VocBuilder().header().text("a\x1b[2J\x1b]0;x\x07|\x01\xb3\x1b" "c\xe4Z").terminator().bytes());
+  for (const char* term : {"export TERM=dumb", "unset TERM", "export TERM="}) {
+    SCOPED_TRACE(term);
+    ::unlink((dir / ".status").c_str());
+    auto session = start("t", term);
+    ASSERT_EQ(finished(), 0);
+    const Rows screen = session->screen();
+    EXPECT_NE(std::find(screen.begin(), screen.end(), kBanner[0]), screen.end());  // nothing was cleared
+    EXPECT_NE(std::find(screen.begin(), screen.end(),
+                        "    a\xe2\x86\x90[2J\xe2\x86\x90]0;x|\xe2\x98\xba\xe2\x94\x82\xe2\x86\x90" "c\xce\xa3Z"),
+              screen.end())
+        << ::testing::PrintToString(screen);
+    expectTerminalRestored();
+  }
+}
+
 TEST_F(TerminalTest, EscapeTypedAheadStopsAfterTheFirstFile) {
   dir.write("A.VOC", VocBuilder().header().marker(1).marker(2).terminator().bytes());
   dir.write("B.VOC", "");

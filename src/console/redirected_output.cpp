@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "console/cp437.h"
+
 namespace quentar {
 namespace {
 
@@ -37,7 +39,45 @@ void RedirectedOutput::append(std::string_view bytes) {
   }
 }
 
+namespace {
+
+// The bytes the console acts on; every other byte below 20h, 7Fh and the
+// bytes above are drawn.
+bool isDrawn(unsigned char byte) {
+  switch (byte) {
+    case 0x07:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x1C:
+    case 0x1D:
+    case 0x1E:
+    case 0x1F:
+      return false;
+    default:
+      return byte < 0x20 || byte >= 0x7F;
+  }
+}
+
+}  // namespace
+
 void RedirectedOutput::write(std::string_view bytes) {
+  if (!glyphs_) return writeBytes(bytes);
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (!isDrawn(byte)) continue;
+    writeBytes(bytes.substr(from, i - from));
+    append(glyphOf(byte));
+    ++column_;
+    from = i + 1;
+  }
+  writeBytes(bytes.substr(from));
+}
+
+void RedirectedOutput::writeBytes(std::string_view bytes) {
   std::size_t runStart = 0;
   int column = column_;
   for (std::size_t i = 0; i < bytes.size(); ++i) {

@@ -15,6 +15,10 @@ namespace quentar {
 class RedirectedOutput : public ConsoleOutput {
  public:
   explicit RedirectedOutput(ByteSink& sink) : sink_(sink) {}
+  // On a terminal that cannot address its cursor: bytes that are no console
+  // control are shown as their code page 437 characters, as on a drawn
+  // screen, so that a voice file's text never reaches the terminal raw.
+  void showGlyphs() { glyphs_ = true; }
   ~RedirectedOutput() override;
 
   void write(std::string_view bytes) override;
@@ -29,11 +33,13 @@ class RedirectedOutput : public ConsoleOutput {
 
  private:
   void append(std::string_view bytes);
+  void writeBytes(std::string_view bytes);
 
   static constexpr std::size_t kBufferSize = 65536;
   ByteSink& sink_;
   std::unique_ptr<char[]> buffer_{new char[kBufferSize]};
   std::size_t buffered_ = 0;
+  bool glyphs_ = false;
   int column_ = 1;
   int cursorRow_ = 1;
   int cursorColumn_ = 1;

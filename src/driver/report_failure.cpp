@@ -4,6 +4,7 @@
 
 #include "failure/failure_messages.h"
 #include "failure/failure_report.h"
+#include "values/text.h"
 
 namespace quentar {
 
@@ -13,7 +14,8 @@ std::string diagnosticLine(const Failure& failure, const FileTable& files) {
   const bool aboutFile = file && file->number == failure.number();
   if (aboutFile) {
     line += file->dosPath;
-    if (!file->hostPath.empty()) line += " (" + file->hostPath + ")";
+    // A host name may hold any byte: never raw on a terminal.
+    if (!file->hostPath.empty()) line += " (" + escapedName(file->hostPath) + ")";
     line += ": ";
   }
   line += aboutFile && file->systemError != 0 ? std::string(std::strerror(file->systemError))

@@ -27,4 +27,34 @@ Text withoutLeadingSpaces(std::string_view a) {
   return first == std::string_view::npos ? Text() : Text(a.substr(first));
 }
 
+std::string escapedName(std::string_view name) {
+  std::string out;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    const char* named = nullptr;
+    switch (byte) {
+      case '\a': named = "\\a"; break;
+      case '\b': named = "\\b"; break;
+      case '\t': named = "\\t"; break;
+      case '\n': named = "\\n"; break;
+      case '\v': named = "\\v"; break;
+      case '\f': named = "\\f"; break;
+      case '\r': named = "\\r"; break;
+      case '\\': named = "\\\\"; break;
+      default: break;
+    }
+    if (named) {
+      out += named;
+    } else if (byte < 0x20 || byte == 0x7F) {
+      out += '\\';
+      out += static_cast<char>('0' + (byte >> 6));
+      out += static_cast<char>('0' + ((byte >> 3) & 7));
+      out += static_cast<char>('0' + (byte & 7));
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace quentar

@@ -21,5 +21,8 @@ constexpr char upperCaseLetter(char c) {
 }
 Text upperCase(std::string_view a);
 Text withoutLeadingSpaces(std::string_view a);
+// A name as `ls -b` shows it: control bytes and the backslash as C escapes
+// (\n, \t, \033 ...), every other byte as it stands.
+std::string escapedName(std::string_view name);
 
 }  // namespace quentar

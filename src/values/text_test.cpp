@@ -21,6 +21,21 @@ TEST(Text, Operations) {
   EXPECT_EQ(littleEndianWord(std::string_view("\x00\x80", 2)), -32768);
 }
 
+// Host names on standard error, as `ls -b` shows them.
+TEST(Text, EscapedNames) {
+  const struct {
+    std::string_view name;
+    const char* shown;
+  } cases[] = {
+      {"My Old Sound.voc", "My Old Sound.voc"},
+      {"a\x1b]0;x\x07.voc", "a\\033]0;x\\a.voc"},
+      {"line\nbreak\ttab\\", "line\\nbreak\\ttab\\\\"},
+      {"\x7f\x01", "\\177\\001"},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(escapedName(c.name), c.shown);
+}
+
 TEST(Text, Failures) {
   EXPECT_FAILURE(join(std::string(32767, 'a'), "b"), kIllegalFunctionCall);
   EXPECT_FAILURE(spaces(-1), kIllegalFunctionCall);
