@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
 
   try {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    run.run(commandText(arguments));
+    run.run(commandText(arguments), arguments);
     setup.restore();
     return standardOutput.failure() != 0 ? kFailureExitStatus : 0;
   } catch (const Failure& failure) {

@@ -8,6 +8,7 @@
 #include "failure_matchers.h"
 #include "run_program.h"
 #include "temp_dir.h"
+#include "voc_builder.h"
 
 namespace quentar {
 namespace {
@@ -165,6 +166,53 @@ TEST_F(RunTest, LongLowerCaseHostDirectory) {
   const auto run = runQuentar(longDir.path(), {"bird"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, banner() + framed(30, "BIRD.VOC", bogus()));
+}
+
+// Host names as a Unix shell passes them: where the text does not resolve
+// (or is no DOS name) and every argument names a host file or directory,
+// those are the run's files, in the order given, under their DOS names.
+TEST_F(RunTest, HostNamesAsUnixUsersTypeThem) {
+  const std::string voice = testing::VocBuilder().header().voice(166, 0, "abcd").terminator().bytes();
+  dir.write("My Old Sound.voc", voice);
+  dir.write("b.voc", voice);
+  dir.write("sub/x.voc", voice);
+  dir.write("sub/y.voc", voice);
+  // The names in the files' title lines ("  ------B.VOC------").
+  const auto titles = [](const std::string& output) {
+    std::vector<std::string> found;
+    std::size_t from = 0;
+    for (std::size_t end; (end = output.find("\r\n", from)) != std::string::npos; from = end + 2) {
+      const std::string line = output.substr(from, end - from);
+      const auto start = line.find_first_not_of(' ');
+      if (start == std::string::npos || line.compare(start, 6, "------") != 0 || line.size() < start + 13) continue;
+      if (line.find_first_not_of('-', start) == std::string::npos) continue;
+      found.push_back(line.substr(start + 6, line.size() - start - 12));
+    }
+    return found;
+  };
+  const struct {
+    std::vector<std::string> arguments;
+    std::vector<std::string> titles;
+  } cases[] = {
+      {{"My Old Sound.voc"}, {"MYOLDS~1.VOC"}},
+      {{"b.voc", "My Old Sound.voc"}, {"B.VOC", "MYOLDS~1.VOC"}},
+      {{"My Old Sound.voc", "b.voc"}, {"MYOLDS~1.VOC", "B.VOC"}},
+      {{"./sub/y.voc", "./b.voc"}, {"SUB\\Y.VOC", "B.VOC"}},
+      {{"sub", "b.voc"}, {"SUB\\X.VOC", "SUB\\Y.VOC", "B.VOC"}},
+      {{dir / "b.voc"}, {"B.VOC"}},
+      // The text as typed resolves: it stands.
+      {{"b"}, {"B.VOC"}},
+      {{"sub"}, {"SUB\\X.VOC", "SUB\\Y.VOC"}},
+  };
+  for (const auto& c : cases) {
+    const auto run = runQuentar(dir.path(), c.arguments);
+    EXPECT_EQ(run.status, 0) << c.arguments[0];
+    EXPECT_EQ(titles(run.output), c.titles) << c.arguments[0] << run.output;
+  }
+  // A name that is no host entry: the run as ever, the usage screen or the
+  // failure of a text that is no DOS name.
+  EXPECT_EQ(runQuentar(dir.path(), {"nothere"}).output, banner() + usage("NOTHERE"));
+  EXPECT_TRUE(isReport(runQuentar(dir.path(), {"b.voc", "nothere.voc"}).output, "", "Bad file name"));
 }
 
 }  // namespace

@@ -165,4 +165,75 @@ void DosFileSystem::noteCreated(const HostLookup& lookup) {
   kept->second.restamp(DirectoryStamp::of(status));
 }
 
+namespace {
+
+// The components of an absolute host path, "." and ".." taken as written.
+std::vector<std::string> componentsOf(std::string_view path) {
+  std::vector<std::string> out;
+  while (!path.empty()) {
+    const auto slash = path.find('/');
+    const std::string_view component = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    if (component.empty() || component == ".") continue;
+    if (component == "..") {
+      if (!out.empty()) out.pop_back();
+      continue;
+    }
+    out.emplace_back(component);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<DosFileSystem::NamedHostEntry> DosFileSystem::dosPathOf(std::string_view hostPath) {
+  if (hostPath.empty()) return std::nullopt;
+  // Names below the current directory start from its own.
+  if (!currentDosPath_) currentDirectory(nullptr);
+  const std::vector<std::string> path =
+      componentsOf(hostPath.front() == '/' ? std::string(hostPath) : hostCurrentDirectory_ + "/" + std::string(hostPath));
+  const std::vector<std::string> root = componentsOf(hostRoot_);
+  if (path.size() < root.size() || !std::equal(root.begin(), root.end(), path.begin())) return std::nullopt;
+  if (path.size() == root.size()) return NamedHostEntry{"C:\\", true};
+  // From the deepest of the current directory and its parents on the way,
+  // whose names stand already.
+  std::string host = hostRoot_;
+  std::string dos;
+  std::size_t next = root.size();
+  for (const Ancestor& ancestor : currentChain_) {
+    const std::vector<std::string> at = componentsOf(ancestor.hostPath);
+    if (at.size() < path.size() && std::equal(at.begin(), at.end(), path.begin())) {
+      host = ancestor.hostPath;
+      dos = ancestor.dosPath;
+      next = at.size();
+      break;
+    }
+  }
+  for (; next < path.size(); ++next) {
+    const DirectoryView* view = viewOf(host);
+    if (!view) return std::nullopt;
+    const auto& entries = view->entries();
+    const auto entry = std::find_if(entries.begin(), entries.end(),
+                                    [&](const DosEntry& e) { return e.hostName == path[next]; });
+    if (entry == entries.end()) return std::nullopt;
+    if (!dos.empty()) dos += '\\';
+    dos += entry->dosName;
+    if (next + 1 == path.size()) {
+      // Below the current directory: as a name typed there would give it.
+      if (currentDosPath_) {
+        const std::string& current = *currentDosPath_;
+        if (current.empty()) return NamedHostEntry{dos, entry->directory};
+        if (dos.size() > current.size() && dos.compare(0, current.size(), current) == 0 &&
+            dos[current.size()] == '\\') {
+          return NamedHostEntry{dos.substr(current.size() + 1), entry->directory};
+        }
+      }
+      return NamedHostEntry{"C:\\" + dos, entry->directory};
+    }
+    if (!entry->directory) return std::nullopt;
+    host = joinHostPath(host, entry->hostName);
+  }
+  return std::nullopt;
+}
+
 }  // namespace quentar

@@ -51,6 +51,16 @@ class DosFileSystem {
   // A file was made where `lookup` found it missing: it enters the view.
   void noteCreated(const HostLookup& lookup);
 
+  // The DOS name of a host entry named as a Unix user types it (absolute,
+  // or relative to the current directory): relative to the current
+  // directory where it lies below it, else from the drive. nullopt where
+  // there is no such entry, or it lies outside the drive.
+  struct NamedHostEntry {
+    std::string dosPath;
+    bool directory = false;
+  };
+  std::optional<NamedHostEntry> dosPathOf(std::string_view hostPath);
+
  private:
   std::string currentDirectory(std::optional<HostStatus>* currentStatus);
   std::string findCurrentDosPath();

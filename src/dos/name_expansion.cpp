@@ -18,28 +18,36 @@ namespace {
 // own, and characters after the extension's third are dropped, as DOS does.
 class Expansion {
  public:
-  explicit Expansion(char drive) : out_{drive, ':'} {}
+  // `anyDepth`: ".." may go above the start, as it may below a current
+  // directory not known here.
+  explicit Expansion(char drive, bool anyDepth = false) : out_{drive, ':'}, anyDepth_(anyDepth) {}
+
+  // The failure met, 0 while none: the characters after it are not taken.
+  int failure() const { return failure_; }
 
   void take(char c) {
+    if (failure_ != 0) return;
     if (isSeparator(c)) {
       endComponent(c);
     } else if (c == '.') {
       takeDot();
     } else if (isRefusedInNames(c)) {
-      raiseFailure(kBadFileName);
+      fail();
     } else {
       takeNameCharacter(c);
     }
   }
 
   std::string finish() {
-    if (dots_ > 0) endComponent('\0');
+    if (dots_ > 0 && failure_ == 0) endComponent('\0');
     return std::move(out_);
   }
 
  private:
+  void fail() { failure_ = kBadFileName; }
+
   void append(char c) {
-    if (out_.size() >= kMaxExpandedLength) raiseFailure(kBadFileName);
+    if (out_.size() >= kMaxExpandedLength) return fail();
     out_ += c;
   }
 
@@ -47,9 +55,11 @@ class Expansion {
     if (dots_ > 0) {
       out_.resize(componentStart_);
       if (dots_ == 2) {
-        if (starts_.empty()) raiseFailure(kBadFileName);
-        out_.resize(starts_.back());
-        starts_.pop_back();
+        if (starts_.empty() && !anyDepth_) return fail();
+        if (!starts_.empty()) {
+          out_.resize(starts_.back());
+          starts_.pop_back();
+        }
       }
     } else if (separator != '\0') {
       if (!atRoot_) starts_.push_back(componentStart_);
@@ -63,17 +73,17 @@ class Expansion {
 
   void takeDot() {
     if (nameLength_ == 0 && !inExtension_) {
-      if (++dots_ == 3) raiseFailure(kBadFileName);
+      if (++dots_ == 3) return fail();
       append('.');
     } else {
-      if (inExtension_) raiseFailure(kBadFileName);
+      if (inExtension_) return fail();
       inExtension_ = true;
       append('.');
     }
   }
 
   void takeNameCharacter(char c) {
-    if (dots_ > 0) raiseFailure(kBadFileName);
+    if (dots_ > 0) return fail();
     if (!inExtension_) {
       if (nameLength_ < 8) {
         ++nameLength_;
@@ -90,6 +100,7 @@ class Expansion {
   }
 
   std::string out_;
+  bool anyDepth_;
   std::vector<std::size_t> starts_;  // where each directory component begins
   std::size_t componentStart_ = 0;
   bool atRoot_ = true;  // the next separator is the root's
@@ -97,6 +108,7 @@ class Expansion {
   int nameLength_ = 0;
   int extensionLength_ = 0;
   bool inExtension_ = false;
+  int failure_ = 0;
 };
 
 }  // namespace
@@ -119,7 +131,24 @@ std::string expandName(std::string_view name, const std::function<std::string()>
 
   Expansion expansion(drive);
   for (char c : path) expansion.take(upperCaseLetter(c));
-  return expansion.finish();
+  std::string expanded = expansion.finish();
+  if (expansion.failure() != 0) raiseFailure(expansion.failure());
+  return expanded;
+}
+
+bool isDosName(std::string_view name) {
+  std::string_view rest = name;
+  if (name.size() >= 2 && name[1] == ':') {
+    if (upperCaseLetter(name[0]) != kOnlyDrive) return false;
+    rest = name.substr(2);
+  }
+  // Below the root, as deep as the current directory may be: only the
+  // name's own form is judged.
+  Expansion expansion(kOnlyDrive, true);
+  expansion.take('\\');
+  for (char c : rest) expansion.take(upperCaseLetter(c));
+  expansion.finish();
+  return expansion.failure() == 0;
 }
 
 bool endsAtSeparator(std::string_view expanded) {

@@ -16,6 +16,10 @@ inline constexpr std::size_t kMaxExpandedLength = 129;
 // "\" ("" at the root), or raises "Device unavailable" when it cannot be told.
 std::string expandName(std::string_view name, const std::function<std::string()>& currentDirectory);
 
+// Whether `name` has the form of a DOS name or pattern that expandName
+// takes (its drive, characters, dots and length), without raising.
+bool isDosName(std::string_view name);
+
 // "\" and "/" both separate the components of a name.
 inline bool isSeparator(char c) { return c == '\\' || c == '/'; }
 

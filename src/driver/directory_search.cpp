@@ -8,24 +8,51 @@
 
 namespace quentar {
 
-Text DirectorySearch::findFirstMatch(std::string_view pattern) {
+std::vector<std::string> DirectorySearch::matching(std::string_view pattern) {
   std::optional<HostStatus> current;
   std::string expanded = fileSystem_.expand(pattern, &current);
   if (endsAtSeparator(expanded)) expanded += "*.*";
   const std::string_view last = lastComponent(expanded);
-  matches_.clear();
-  next_ = 0;
+  std::vector<std::string> found;
   if (const DirectoryView* view = fileSystem_.directory(directoryPart(expanded), current)) {
     for (const DosEntry& entry : view->entries()) {
       if (entry.regularFile && entry.hostName.front() != '.' &&
           matchesDosPattern(last, entry.dosName)) {
-        matches_.push_back(entry.dosName);
+        found.push_back(entry.dosName);
       }
     }
   }
-  std::sort(matches_.begin(), matches_.end());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+Text DirectorySearch::findFirstMatch(std::string_view pattern) {
+  matches_ = matching(pattern);
+  next_ = 0;
   searchActive_ = true;
   return findNextMatch();
+}
+
+bool DirectorySearch::startHostNames(const std::vector<std::string_view>& hostNames) {
+  std::vector<DosFileSystem::NamedHostEntry> named;
+  for (const std::string_view name : hostNames) {
+    auto entry = fileSystem_.dosPathOf(name);
+    if (!entry) return false;
+    named.push_back(std::move(*entry));
+  }
+  matches_.clear();
+  for (const auto& entry : named) {
+    if (!entry.directory) {
+      matches_.push_back(entry.dosPath);
+      continue;
+    }
+    const std::string prefix = endsAtSeparator(entry.dosPath) ? entry.dosPath : entry.dosPath + "\\";
+    for (const std::string& name : matching(prefix + "*.VOC")) matches_.push_back(prefix + name);
+  }
+  next_ = 0;
+  // Names that hold no voice file leave the run to its usage screen.
+  searchActive_ = !matches_.empty();
+  return searchActive_;
 }
 
 Text DirectorySearch::findNextMatch() {

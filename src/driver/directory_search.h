@@ -22,8 +22,17 @@ class DirectorySearch {
   Text findNextMatch();
   bool searchActive() const { return searchActive_; }
 
+  // An enumeration of host names as a Unix user gives them, in the order
+  // given: each file under its DOS name, each directory as its voice files.
+  // False, and nothing started, unless every one names a host entry and
+  // there is a file among them.
+  bool startHostNames(const std::vector<std::string_view>& hostNames);
+
  private:
   DosFileSystem& fileSystem_;
+  // The names of the voice files in the directory that `pattern` names.
+  std::vector<std::string> matching(std::string_view pattern);
+
   std::vector<std::string> matches_;
   std::size_t next_ = 0;
   bool searchActive_ = false;

@@ -1,19 +1,38 @@
 #include "driver/file_spec.h"
 
+#include <array>
+
+#include "dos/name_expansion.h"
+
 namespace quentar {
 
-Text resolveFileSpec(std::string_view spec, std::string_view extension, DirectorySearch& search) {
+namespace {
+
+std::array<Text, 4> candidatesOf(std::string_view spec, std::string_view extension) {
   const bool endsInColon = !spec.empty() && spec.back() == ':';
-  const Text candidates[] = {
+  return {
       Text(spec),
       endsInColon ? Text(spec) : join(spec, join(".", extension)),
       join(spec, join("*.", extension)),
       join(spec, join("\\*.", extension)),
   };
-  for (const Text& candidate : candidates) {
+}
+
+}  // namespace
+
+Text resolveFileSpec(std::string_view spec, std::string_view extension, DirectorySearch& search) {
+  for (const Text& candidate : candidatesOf(spec, extension)) {
     if (!search.findFirstMatch(candidate).empty()) return candidate;
   }
   return Text();
+}
+
+Resolution resolveUpToBadName(std::string_view spec, std::string_view extension, DirectorySearch& search) {
+  for (const Text& candidate : candidatesOf(spec, extension)) {
+    if (!isDosName(candidate)) return {Text(), true};
+    if (!search.findFirstMatch(candidate).empty()) return {candidate, false};
+  }
+  return {};
 }
 
 Text directoryPrefix(std::string_view spec) {

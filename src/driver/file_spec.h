@@ -12,6 +12,14 @@ namespace quentar {
 // (a spec ending in ":" is tried as it stands twice); empty when none does.
 Text resolveFileSpec(std::string_view spec, std::string_view extension, DirectorySearch& search);
 
+// The same resolution, up to a form that is no DOS name: there it stops,
+// where resolveFileSpec would fail, and says so instead.
+struct Resolution {
+  Text pattern;          // the form that matches, or empty
+  bool badName = false;  // a form before any match is no DOS name
+};
+Resolution resolveUpToBadName(std::string_view spec, std::string_view extension, DirectorySearch& search);
+
 // spec up to and including its last "\", "/" or ":"; empty without any. A
 // spec whose last component is ".." is its own prefix, with "\" behind it.
 Text directoryPrefix(std::string_view spec);

@@ -45,16 +45,23 @@ Text titleLine(std::string_view fullPath) {
   return join(spaces(roundToInt16(indent)), title);
 }
 
-void runProgram(std::string_view commandText, RunContext& run) {
+void runProgram(std::string_view commandText, const std::vector<std::string_view>& arguments, RunContext& run) {
   Console& console = run.console;
-  const Text searchPattern = resolveFileSpec(commandText, kDefaultExtension, run.search);
+  // The text as typed stands whenever it resolves; host names as a Unix
+  // shell passes them ('My Old Sound.voc', *.voc expanded, find's {} +)
+  // come in where it does not.
+  const Resolution tried = resolveUpToBadName(commandText, kDefaultExtension, run.search);
+  Text searchPattern = tried.pattern;
+  const bool hostNames = searchPattern.empty() && run.search.startHostNames(arguments);
+  // Neither: the resolution fails where it fails for a DOS user.
+  if (!hostNames && tried.badName) searchPattern = resolveFileSpec(commandText, kDefaultExtension, run.search);
   printBanner(console);
-  if (searchPattern.empty()) {
+  if (searchPattern.empty() && !hostNames) {
     printUsage(console, commandText);
     return;
   }
-  const Text searchPrefix = directoryPrefix(searchPattern);
-  Text foundName = run.search.findFirstMatch(searchPattern);
+  const Text searchPrefix = hostNames ? Text() : directoryPrefix(searchPattern);
+  Text foundName = hostNames ? run.search.findNextMatch() : run.search.findFirstMatch(searchPattern);
   while (!foundName.empty()) {
     const std::optional<Text> polledKey = console.pollKey();
     if (!polledKey) return;  // redirected input is used up: a normal end
@@ -73,8 +80,8 @@ void runProgram(std::string_view commandText, RunContext& run) {
   }
 }
 
-void WiredRun::run(std::string_view commandText) {
-  runProgram(commandText, context_);
+void WiredRun::run(std::string_view commandText, const std::vector<std::string_view>& arguments) {
+  runProgram(commandText, arguments, context_);
   files_.closeAllFiles();
   context_.console.flush();
 }

@@ -3,6 +3,7 @@
 // the loop over the matching files.
 
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "driver/directory_search.h"
@@ -31,8 +32,9 @@ class WiredRun {
   WiredRun& operator=(const WiredRun&) = delete;
 
   FileTable& files() { return files_; }
-  // Runs the program on `commandText`; returns when the run ends normally.
-  void run(std::string_view commandText);
+  // Runs the program on `commandText`, made of `arguments` (the host names
+  // the user gave); returns when the run ends normally.
+  void run(std::string_view commandText, const std::vector<std::string_view>& arguments = {});
 
  private:
   FileTable files_;
@@ -45,7 +47,9 @@ inline constexpr std::string_view kVersionText = "1.0";
 inline constexpr std::string_view kDateText = "02-Mar-93";
 
 // Runs the program on `commandText`; returns when the run ends normally.
-void runProgram(std::string_view commandText, RunContext& run);
+// Where the text resolves to nothing, or is no DOS name, and `arguments`
+// each name a host file or directory, they are the run's files instead.
+void runProgram(std::string_view commandText, const std::vector<std::string_view>& arguments, RunContext& run);
 
 // n blanks and "------fullPath------", centred on column 40.
 Text titleLine(std::string_view fullPath);
