@@ -118,8 +118,9 @@ TEST(Faults, VoiceFileRemovedOrTruncatedAfterTheSearch) {
   testing::MemoryHostFiles host;
   host.addFile("/d/A.VOC", voiceFile(100));
   const std::string removed = runInMemory(host, "A", [&] { host.removeEntry("/d/A.VOC"); });
-  // Opening a name that is gone makes it anew, empty.
+  // A name that is gone reads as an empty file, and is never made anew.
   EXPECT_EQ(removed, testing::banner() + testing::framed(32, "A.VOC", testing::bogus()));
+  EXPECT_FALSE(host.exists("/d/A.VOC"));
 
   host.addFile("/d/B.VOC", voiceFile(100));
   const std::string truncated = runInMemory(host, "B", [&] { host.addFile("/d/B.VOC", voiceFile(100).substr(0, 27)); });

@@ -189,9 +189,14 @@ class Naming {
   // Gives `group` number `n` if every file of it is free there.
   bool give(AliasGroup& group, int n) {
     const std::string base = numberedBase(group.aliasBase, n);
+    // An alias base belongs to one host base for the whole run, whatever
+    // the extensions its files have so far.
+    if (const HostBase* owner = book_.hostBaseOf(base); owner && owner->name != group.hostBase) return false;
+    if (givenBases_.count(base) > 0) return false;
     for (const std::string& extension : group.extensions) {
       if (taken(withExtension(base, extension))) return false;
     }
+    givenBases_.insert(base);
     for (std::size_t k = 0; k < group.files.size(); ++k) {
       names_[group.files[k]] = withExtension(base, group.extensions[k]);
       taken_.insert(names_[group.files[k]]);
@@ -255,6 +260,7 @@ class Naming {
   std::vector<std::string> names_;
   std::vector<std::optional<CreationKey>> keys_;
   std::unordered_set<std::string> taken_;
+  std::unordered_set<std::string> givenBases_;
   std::vector<AliasGroup> groups_;
 };
 
@@ -339,6 +345,11 @@ std::string hostNameForNew(std::string_view dosName, const HostBase* base) {
     if (lower && extension[i] >= 'A' && extension[i] <= 'Z') extension[i] = static_cast<char>(extension[i] + 32);
   }
   return base->name + "." + extension;
+}
+
+std::string sameBaseHostName(std::string_view hostName, std::string_view dosExtension) {
+  const HostBase base{std::string(hostBaseOf(hostName)), std::string(hostExtensionOf(hostName))};
+  return hostNameForNew("X." + std::string(dosExtension), &base);
 }
 
 }  // namespace quentar

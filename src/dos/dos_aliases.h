@@ -86,6 +86,12 @@ std::string dosNameOf(const std::vector<std::string>& hostNames, std::size_t whi
 // as it stands.
 std::string hostNameForNew(std::string_view dosName, const HostBase* hostBase);
 
+// The host name of the file that `hostName`'s alias base gives a new file
+// with the extension `dosExtension` ("SDS"): its host base and the
+// extension in the letter case of its own ("My Sound.voc" gives "My
+// Sound.sds").
+std::string sameBaseHostName(std::string_view hostName, std::string_view dosExtension);
+
 // The base of a DOS name: up to its dot.
 std::string_view dosBaseOf(std::string_view dosName);
 

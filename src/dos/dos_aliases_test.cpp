@@ -151,6 +151,18 @@ TEST(DosAliases, NamesGivenInARunHoldStill) {
             (std::vector<std::string>{"SOUNDF~2.VOC", "SOUNDF~3.VOC", "SOUNDF~6.VOC", "SOUNDF~2.WAV"}));
 }
 
+// An alias base belongs to its host base for the whole run: a newcomer of
+// the same letters takes none of its names, whatever the extension.
+TEST(DosAliases, AnAliasBaseIsNeverTakenByAnotherBase) {
+  DosNameBook book;
+  const auto keys = [](std::size_t i) { return CreationKey{false, 0, 0, i}; };
+  EXPECT_EQ(assignDosNames({"My Sound.voc"}, keys, book), (std::vector<std::string>{"MYSOUN~1.VOC"}));
+  EXPECT_EQ(assignDosNames({"My Sound.voc", "mysoundtrack.sds"}, keys, book),
+            (std::vector<std::string>{"MYSOUN~1.VOC", "MYSOUN~2.SDS"}));
+  EXPECT_EQ(assignDosNames({"My Sound.voc", "mysoundtrack.sds", "My Sound.sds"}, keys, book),
+            (std::vector<std::string>{"MYSOUN~1.VOC", "MYSOUN~2.SDS", "MYSOUN~1.SDS"}));
+}
+
 TEST(DosAliases, OneEntryNamedAsTheWholeDirectoryNamesIt) {
   std::vector<std::string> names;
   // Numbers past 9 in one kind, a few in another, one with an own name in

@@ -8,8 +8,10 @@
 #include <initializer_list>
 #include <utility>
 
+#include "dos/dos_aliases.h"
 #include "failure/errno_failure.h"
 #include "failure/failure.h"
+#include "values/text.h"
 
 namespace quentar {
 namespace {
@@ -178,10 +180,39 @@ void FileTable::openVoiceFile(std::string_view name, int fileNumber) {
   open(found, dosPath, fileNumber, Purpose::readOnly);
 }
 
+HostLookup FileTable::dumpOf(const OpenFile& voice, const std::string& dosPath) {
+  // The name in hand is the voice file's DOS base with another extension,
+  // in its directory; the voice file's own name is an alias.
+  const std::string_view voiceDos = lastComponent(voice.dosPath);
+  const std::string_view dumpDos = lastComponent(dosPath);
+  const auto slash = voice.hostPath.rfind('/');
+  if (voice.handle < 0 || slash == std::string::npos || directoryPart(voice.dosPath) != directoryPart(dosPath) ||
+      dosBaseOf(voiceDos) != dosBaseOf(dumpDos) || dumpDos.find('.') == std::string_view::npos) {
+    return {};
+  }
+  const std::string voiceHost = voice.hostPath.substr(slash + 1);
+  if (upperCase(voiceHost) == voiceDos) return {};
+  const std::string directory = slash == 0 ? "/" : voice.hostPath.substr(0, slash);
+  std::string hostName = sameBaseHostName(voiceHost, dumpDos.substr(dumpDos.find('.') + 1));
+  const std::string path = joinHostPath(directory, hostName);
+  HostStatus status;
+  const bool exists = host_.statusOf(path, status, false) == 0;
+  return {exists ? HostLookup::Status::existing : HostLookup::Status::missing, path, directory,
+          std::string(dumpDos), std::move(hostName)};
+}
+
 void FileTable::openReplacing(std::string_view name, int fileNumber, int readFile) {
-  const FileIdentity input = identity(entry(readFile));
+  const OpenFile& voice = entry(readFile);
+  const FileIdentity input = identity(voice);
   std::string dosPath;
-  const HostLookup found = lookUpForOpen(name, fileNumber, dosPath);
+  HostLookup found;
+  if (fileNumber >= 1 && fileNumber <= 255 && !files_[static_cast<std::size_t>(fileNumber)] && !name.empty()) {
+    // The dump of an aliased voice file is named from the voice file's host
+    // name, never found by its DOS name: another file may have taken that.
+    dosPath = fileSystem_.expand(name);
+    found = dumpOf(voice, dosPath);
+  }
+  if (found.path.empty()) found = lookUpForOpen(name, fileNumber, dosPath);
   // What the name led to when it was opened (a file this open made, or a
   // link not followed, is not the voice file).
   std::optional<FileIdentity> opened;

@@ -105,6 +105,9 @@ class FileTable {
   OpenFile& open(const HostLookup& found, const std::string& dosPath, int fileNumber, Purpose purpose,
                  std::optional<FileIdentity>* identity = nullptr);
   int createExclusive(const std::string& path, const std::string& dosPath);
+  // Where the dump `dosPath` of the aliased voice file `voice` goes on the
+  // host; an empty path where the rule does not apply.
+  HostLookup dumpOf(const OpenFile& voice, const std::string& dosPath);
   void requireWritable(const OpenFile& file);
   void emptyOrReplace(OpenFile& file);
   // Notes a failure and its file for the report; gives its number.

@@ -244,6 +244,40 @@ TEST(DumpNames, ADumpIsNamedAfterItsVoiceFile) {
   }
 }
 
+// The dump of an aliased voice file is made from the voice file's host name,
+// whatever another program saved meanwhile or stood there already under
+// the letters of its alias; those files keep their bytes.
+TEST(DumpNames, NeverFoundByTheDosNameOfItsAlias) {
+  const struct {
+    const char* what;
+    const char* other;   // another file, with "other" in it
+    bool meanwhile;      // saved after the directory was read, before the conversion
+  } cases[] = {
+      {"saved during the run", "mysoundtrack.sds", true},
+      {"a valid name of the alias's letters", "mysoun~1.sds", false},
+      {"the voice file's base in other letter case", "MY SOUND.SDS", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::MemoryDisk disk;
+    testing::MemoryConsole screen;
+    disk.host.addFile("/d/My Sound.voc", someSamples(80));
+    if (!c.meanwhile) disk.host.addFile(std::string("/d/") + c.other, "other");
+    disk.files.openVoiceFile("MYSOUN~1.VOC", 1);
+    if (c.meanwhile) disk.host.addFile(std::string("/d/") + c.other, "other");
+    bool converted = false;
+    convertVoiceBlock(screen.console, disk.files, 1, "MYSOUN~1.VOC", 80, 8000, converted);
+    disk.files.closeAllFiles();
+    EXPECT_EQ(disk.host.content(std::string("/d/") + c.other), "other");
+    EXPECT_EQ(disk.host.content("/d/My Sound.sds"), expectedStream(someSamples(80), 80, 8000));
+    // The newcomer never takes the alias base of "My Sound", whatever its extension.
+    if (c.meanwhile) {
+      const auto newcomer = disk.view.lookUp(disk.view.expand("MYSOUN~1.SDS"));
+      EXPECT_EQ(newcomer.path, "/d/My Sound.sds");
+    }
+  }
+}
+
 // A long block is read in pieces of 64 KiB, not of 4 KiB.
 TEST_F(SeamConversionTest, ALongBlockIsReadInLargePieces) {
   const int reads = host.calls(testing::HostCall::read);
