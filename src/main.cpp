@@ -24,6 +24,20 @@
 #include "terminal/terminal_device.h"
 #include "terminal/terminal_owner.h"
 
+namespace {
+
+// Warnings go to standard error as lines of their own.
+class StandardErrorWarnings : public quentar::WarningSink {
+ public:
+  explicit StandardErrorWarnings(quentar::ByteSink& sink) : sink_(sink) {}
+  void warn(std::string_view line) override { sink_.write(std::string(line) + "\n"); }
+
+ private:
+  quentar::ByteSink& sink_;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace quentar;
   // A closed standard stream that cannot be filled would let the first file
@@ -52,7 +66,9 @@ int main(int argc, char** argv) {
   DosFileSystem fileSystem(host, "/", host.workingDirectory());
   ConsoleSetup setup(streams, standardOutput, terminal);
   Console console(setup.output(), setup.keys());
-  WiredRun run(console, fileSystem);
+  // Beside a report of its own only: never into the report.
+  StandardErrorWarnings warnings(standardError);
+  WiredRun run(console, fileSystem, streams.separateErrors ? &warnings : nullptr);
   TerminalKeyPressWait keyPress(terminal, STDIN_FILENO);
   const FailureExit failureExit{standardOutput, keyPress, streams.keyboard && streams.display,
                                 [&] { setup.restoreAfterReport(); },

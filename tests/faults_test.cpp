@@ -235,5 +235,52 @@ TEST(Faults, AFailureIsToldOnStandardErrorToo) {
   EXPECT_EQ(rejected.errors, "quentar: Bad file name\n");
 }
 
+// Where the dump is not the sound, a line on standard error says so; the
+// report on standard output stays as it is.
+TEST(Faults, AWarningWhereTheDumpIsNotTheSound) {
+  using testing::VocBuilder;
+  const std::string samples(400, '\x80');
+  // An extended block: time constant 65536 - 256,000,000 / (2 x 22,050), stereo.
+  const std::string stereo("\x53\xE9\x00\x01", 4);
+  const struct {
+    const char* what;
+    std::string voice;
+    const char* says;  // "" for no warning
+  } cases[] = {
+      {"the dump is the sound", VocBuilder().header().voice(166, 0, samples).terminator().bytes(), ""},
+      {"a block past the end of the file",
+       VocBuilder().header().blockWithLength(1, 1002, std::string("\xA6\x00", 2) + samples).bytes(),
+       "the converted block runs past the end of the file: its last 600 samples are 00h (full negative)"},
+      {"continuation blocks",
+       VocBuilder().header().voice(166, 0, samples).continuation(std::string(100, 'a')).continuation("bc").terminator().bytes(),
+       "the sound goes on in continuation blocks that are not converted: the dump holds 400 of 502 samples"},
+      {"an extended block",
+       VocBuilder().header().block(8, stereo).voice(166, 0, samples).terminator().bytes(),
+       "an extended block says stereo at 22050 Hz: the dump is interleaved stereo at 11111 Hz"},
+      {"later voice blocks",
+       VocBuilder().header().voice(166, 0, samples).silence(10, 166).voice(166, 0, samples).voice(166, 1, "ab").terminator().bytes(),
+       "2 later voice blocks are not converted"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    dir.write("A.VOC", c.voice);
+    RunOptions apart;
+    apart.separateErrors = true;
+    const auto told = runQuentar(dir.path(), {"a"}, apart);
+    const auto alone = runQuentar(dir.path(), {"a"});
+    EXPECT_EQ(told.status, 0);
+    EXPECT_EQ(told.output, alone.output);
+    if (*c.says) {
+      const std::string end = "\\A.VOC (" + (dir / "A.VOC") + "): " + c.says + "\n";
+      ASSERT_GE(told.errors.size(), end.size()) << told.errors;
+      EXPECT_EQ(told.errors.substr(told.errors.size() - end.size()), end) << told.errors;
+      EXPECT_EQ(told.errors.rfind("quentar: C:\\", 0), 0u) << told.errors;
+    } else {
+      EXPECT_EQ(told.errors, "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quentar

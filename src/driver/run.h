@@ -25,8 +25,9 @@ struct RunContext {
 // its fuzz target build their runs with it.
 class WiredRun {
  public:
-  WiredRun(Console& console, DosFileSystem& fileSystem)
-      : files_(fileSystem), search_(fileSystem), report_(console, files_),
+  // `warnings`, where given, hears where a dump is not its file's sound.
+  WiredRun(Console& console, DosFileSystem& fileSystem, WarningSink* warnings = nullptr)
+      : files_(fileSystem), search_(fileSystem), report_(console, files_, warnings),
         context_{console, files_, search_, report_} {}
   WiredRun(const WiredRun&) = delete;
   WiredRun& operator=(const WiredRun&) = delete;

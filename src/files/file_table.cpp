@@ -109,13 +109,14 @@ OpenFile& FileTable::open(const HostLookup& found, const std::string& dosPath, i
   int writeRefusal = 0;
   bool madeEmpty = false;
   bool replaceName = false;
+  std::int64_t size = 0;
   int handle = -1;
   if (purpose == Purpose::readOnly) {
     handle = retryInterrupted([&] { return host_.openFile(found.path, O_RDONLY | extraFlags); });
     writeRefusal = EBADF;
     if (handle == -ENOENT) {
       // Gone since the search found it: read as an empty file, never made.
-      slot.emplace(OpenFile{-1, false, writeRefusal, found.path, dosPath, false, false, 0, {}, 0, {}});
+      slot.emplace(OpenFile{-1, false, writeRefusal, found.path, dosPath, false, false, 0, 0, {}, 0, {}});
       return *slot;
     }
   } else {
@@ -161,10 +162,11 @@ OpenFile& FileTable::open(const HostLookup& found, const std::string& dosPath, i
       replaceName = now != 0 || named.device != status.device || named.inode != status.inode;
     }
     if (regular) host_.makeBlocking(handle);
+    if (known == 0) size = status.size;
     if (identity && known == 0) *identity = FileIdentity{status.device, status.inode};
   }
   slot.emplace(OpenFile{handle, writable, writable ? 0 : writeRefusal, found.path, dosPath, madeEmpty,
-                        replaceName, 0, {}, 0, {}});
+                        replaceName, 0, size, {}, 0, {}});
   return *slot;
 }
 

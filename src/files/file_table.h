@@ -26,6 +26,7 @@ struct OpenFile {
   // a new file takes its place.
   bool replaceName = false;
   std::int64_t offset = 0;  // 0-based offset of the next byte
+  std::int64_t size = 0;    // when it was opened
   // Read-ahead: bytes of the file from bufferOffset on, as last read.
   std::string buffer;
   std::int64_t bufferOffset = 0;
@@ -90,6 +91,11 @@ class FileTable {
   void closeFile(int fileNumber);
   // Closes every open file; errors at close are not reported.
   void closeAllFiles();
+
+  // The size a file had when it was opened, its DOS and host names.
+  std::int64_t sizeAtOpen(int fileNumber) const { return entry(fileNumber).size; }
+  const std::string& dosPathOf(int fileNumber) const { return entry(fileNumber).dosPath; }
+  const std::string& hostPathOf(int fileNumber) const { return entry(fileNumber).hostPath; }
 
   // The last failure of a file operation that this table raised or gave.
   const std::optional<FileFailure>& lastFailure() const { return lastFailure_; }

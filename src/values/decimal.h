@@ -14,7 +14,6 @@ struct Decimal {
   std::string digits;     // no leading zeros; empty for zero
   int pointPosition = 0;  // digits before the decimal point (may be < 0)
 
-  bool isZero() const { return digits.empty(); }
   // The digits of the integer part, without leading zeros ("" for zero).
   std::string integerDigits() const;
   // Exactly `count` digits after the point.

@@ -1,5 +1,6 @@
 #include "voc/block_report.h"
 
+#include <algorithm>
 #include <string>
 
 #include "values/number_text.h"
@@ -71,6 +72,7 @@ void BlockReport::printRow(std::int16_t blockNumber, std::string_view name, cons
 
 void BlockReport::reportBlock(const VocBlock& block, std::int16_t blockNumber,
                               VoiceFileState& file) {
+  if (block.type != kVoiceData || block.packMethod != 0 || file.blockConverted) file.notes.block(block);
   const float length = block.length;
   const auto wholeLength = static_cast<std::int32_t>(length);
   switch (block.type) {
@@ -128,9 +130,22 @@ void BlockReport::reportVoiceStatus(const VocBlock& block, VoiceFileState& file)
     console_.printText("(this version only converts the 1st block...)", kEndLine);
   } else {
     console_.printText("    ---> Converting...", kContinueLine);
+    // The samples, from here on: those past the end of the file read as 00h.
+    const auto samples = std::max<std::int64_t>(0, static_cast<std::int64_t>(block.length) - 2);
+    const std::int64_t last = files_.nextPosition(file.inputFile) + samples - 1;
+    const std::int64_t pastEnd = std::clamp<std::int64_t>(last - files_.sizeAtOpen(file.inputFile), 0, samples);
+    file.notes.converted(samples, pastEnd, static_cast<std::int32_t>(sampleRate_));
     convertVoiceBlock(console_, files_, file.inputFile, file.fullPath, block.length, sampleRate_,
                       file.blockConverted);
   }
+}
+
+void BlockReport::finishFile(const VoiceFileState& file) {
+  if (!warnings_) return;
+  const std::string text = file.notes.text();
+  if (text.empty()) return;
+  warnings_->warn("quentar: " + files_.dosPathOf(file.inputFile) + " (" +
+                  escapedName(files_.hostPathOf(file.inputFile)) + "): " + text);
 }
 
 }  // namespace quentar

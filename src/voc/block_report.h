@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "files/file_table.h"
+#include "voc/dump_warnings.h"
 #include "voc/voc_format.h"
 
 namespace quentar {
@@ -17,16 +18,21 @@ struct VoiceFileState {
   int inputFile = 1;
   std::string_view fullPath;
   bool blockConverted = false;
+  DumpNotes notes;
 };
 
 class BlockReport {
  public:
-  BlockReport(Console& console, FileTable& files) : console_(console), files_(files) {}
+  // `warnings`, where given, hears where a file's dump is not its sound.
+  BlockReport(Console& console, FileTable& files, WarningSink* warnings = nullptr)
+      : console_(console), files_(files), warnings_(warnings) {}
 
   void printReportHeading();
   // Prints the block's row and what follows it; the input file stands right
   // behind the block's payload fields.
   void reportBlock(const VocBlock& block, std::int16_t blockNumber, VoiceFileState& file);
+  // After the file's last block: the warning, where its dump is not its sound.
+  void finishFile(const VoiceFileState& file);
 
 
  private:
@@ -39,6 +45,7 @@ class BlockReport {
 
   Console& console_;
   FileTable& files_;
+  WarningSink* warnings_;
   // Left by the last block that set them, in this file or an earlier one.
   float sampleRate_ = 0;
   float seconds_ = 0;

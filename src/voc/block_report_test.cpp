@@ -45,7 +45,7 @@ class BlockReportTest : public ::testing::Test, protected testing::MemoryDisk, p
   }
 
   BlockReport blockReport{console, files};  // lives for the whole "run" of a test
-  VoiceFileState file{1, "T.VOC", false};
+  VoiceFileState file{1, "T.VOC", false, {}};
 };
 
 TEST_F(BlockReportTest, RowsOfEveryKind) {
@@ -94,7 +94,7 @@ TEST_F(BlockReportTest, ValuesCarryOverButStartAtZero) {
   report(silence);
   // Another file of the same run: the silence left rate and seconds; the
   // pack text is the voice block's.
-  file = {1, "T.VOC", false};
+  file = {1, "T.VOC", false, {}};
   EXPECT_EQ(report(ofType(kVoiceContinuation, 1)),
             row(" 1", "Voice Continuation", "        1", " -0.1", " 8,000", "2 bit"));
 }

@@ -18,7 +18,6 @@ struct VocHeader {
   std::string_view signature() const { return std::string_view(bytes.data(), 20); }
   std::int16_t dataOffset() const { return word(20); }
   std::uint16_t version() const { return static_cast<std::uint16_t>(word(22)); }
-  std::int16_t checkWord() const { return word(24); }
 
  private:
   std::int16_t word(std::size_t at) const;
@@ -33,6 +32,7 @@ enum VocBlockType : std::uint8_t {
   kAsciiText = 5,
   kRepeat = 6,
   kEndRepeat = 7,
+  kExtended = 8,
 };
 
 // One block as the reader takes it: its type, its length L, and the payload
@@ -46,6 +46,10 @@ struct VocBlock {
   std::int16_t markerNumber = 0;   // type 4
   std::int16_t repeatCount = 0;    // type 6
   Text text;                       // type 5
+  // Type 8, the extended block: its 16-bit time constant is timeConstant
+  // (low byte) and packMethod (high byte), then these two bytes.
+  std::uint8_t extendedPack = 0;
+  std::uint8_t extendedMode = 0;   // 0 mono, 1 stereo
 };
 
 // "major.minor" from the two bytes of the version word.

@@ -45,6 +45,10 @@ VocBlock readBlockFields(FileTable& files, int fileNumber, std::uint8_t type, fl
     default:  // voice data, and the unknown types read the same way
       block.timeConstant = readByte(files, fileNumber);
       block.packMethod = readByte(files, fileNumber);
+      if (type == kExtended) {
+        block.extendedPack = readByte(files, fileNumber);
+        block.extendedMode = readByte(files, fileNumber);
+      }
       break;
   }
   return block;
@@ -93,8 +97,9 @@ void inspectVoiceFile(Console& console, FileTable& files, BlockReport& report, i
   files.setPosition(inputFile, static_cast<std::int16_t>(header.dataOffset() + 1));
 
   report.printReportHeading();
-  VoiceFileState file{inputFile, fullPath, false};
+  VoiceFileState file{inputFile, fullPath, false, {}};
   walkBlocks(files, report, file, escapePressed);
+  report.finishFile(file);
 }
 
 }  // namespace quentar

@@ -1,0 +1,70 @@
+#include "voc/dump_warnings.h"
+
+#include <cmath>
+
+namespace quentar {
+namespace {
+
+std::string counted(std::int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+void DumpNotes::converted(std::int64_t samples, std::int64_t pastEnd, std::int32_t rate) {
+  converted_ = continuing_ = true;
+  samples_ = samples;
+  pastEnd_ = pastEnd;
+  rate_ = rate;
+  extended_ = lastExtended_;
+}
+
+void DumpNotes::block(const VocBlock& block) {
+  switch (block.type) {
+    case kExtended:
+      if (!converted_) lastExtended_ = block;
+      continuing_ = false;
+      return;
+    case kVoiceContinuation:
+      if (continuing_) continued_ += static_cast<std::int64_t>(block.length);
+      return;
+    case kVoiceData:  // one not converted
+      if (!converted_) return;
+      ++laterVoiceBlocks_;
+      continuing_ = false;
+      return;
+    default:
+      return;
+  }
+}
+
+std::string DumpNotes::text() const {
+  if (!converted_) return "";
+  std::string out;
+  const auto add = [&](const std::string& part) { out += (out.empty() ? "" : "; ") + part; };
+  if (pastEnd_ > 0) {
+    add("the converted block runs past the end of the file: its last " +
+        counted(pastEnd_, "sample is", "samples are") + " 00h (full negative)");
+  }
+  if (continued_ > 0) {
+    add("the sound goes on in continuation blocks that are not converted: the dump holds " +
+        std::to_string(samples_) + " of " + std::to_string(samples_ + continued_) + " samples");
+  }
+  if (extended_) {
+    const unsigned constant = extended_->timeConstant | (unsigned{extended_->packMethod} << 8);
+    const bool stereo = extended_->extendedMode == 1;
+    const long rate = constant >= 65536 ? 0 : std::lround(256000000.0 / (65536 - constant) / (stereo ? 2 : 1));
+    if (stereo) {
+      add("an extended block says stereo at " + std::to_string(rate) + " Hz: the dump is interleaved stereo at " +
+          std::to_string(rate_) + " Hz");
+    } else if (rate != rate_) {
+      add("an extended block says " + std::to_string(rate) + " Hz: the dump is at " + std::to_string(rate_) + " Hz");
+    }
+  }
+  if (laterVoiceBlocks_ > 0) {
+    add(counted(laterVoiceBlocks_, "later voice block is", "later voice blocks are") + " not converted");
+  }
+  return out;
+}
+
+}  // namespace quentar
