@@ -345,6 +345,31 @@ TEST_P(ResizedTerminalTest, AWindowThatChangesSizeIsDrawnAtItsNewSize) {
   }
 }
 
+// The window changes size again and again while the files convert, rows
+// and columns, growing and shrinking: the progress goes back to where the
+// screen's contents went, and no resize ever fails the run.
+TEST_F(TerminalTest, ResizesDuringAConversionNeverFailTheRun) {
+  writeLongRun();
+  auto session = start("'*' < .keys", "", "echo after-the-run");
+  const int keys = openKeys();
+  ASSERT_GE(keys, 0);
+  ASSERT_EQ(::write(keys, "kkkkkkkk", 8), 8);
+  ::close(keys);
+  const std::pair<int, int> sizes[] = {{80, 10}, {70, 20}, {100, 30}, {80, 25}, {60, 12}, {90, 8}};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (std::size_t i = 0; !dir.exists(".status") && std::chrono::steady_clock::now() < deadline; ++i) {
+    const auto [width, height] = sizes[i % std::size(sizes)];
+    session->resize(width, height);
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  }
+  ASSERT_EQ(finished(), 0);
+  for (char name = 'A'; name <= 'H'; ++name) {
+    EXPECT_EQ(std::filesystem::file_size(dir.path() / (std::string(1, name) + ".SDS")), 21u + 127u * 32767u);
+  }
+  for (const std::string& row : session->screen()) EXPECT_EQ(row.find("Illegal function call"), std::string::npos);
+  expectTerminalRestored();
+}
+
 INSTANTIATE_TEST_SUITE_P(GrowAndShrink, ResizedTerminalTest,
                          ::testing::Values(std::pair{100, 30}, std::pair{60, 12}));
 

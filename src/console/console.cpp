@@ -96,6 +96,7 @@ void Console::printFormatted(const PrintItem& item) {
 
 void Console::locateCursor(int row, int column) {
   ConsoleOutput& out = writeFormattedThenOutput();
+  out.followContents(row, column);
   if (row < 1 || row > out.height() || column < 1 || column > out.width()) {
     raiseFailure(kIllegalFunctionCall);
   }

@@ -22,6 +22,10 @@ class ConsoleOutput {
   virtual int cursorColumn() const = 0;
   // Moves the cursor; row and column are already checked against the screen.
   virtual void moveCursor(int row, int column) = 0;
+  // Where a place read with cursorRow and cursorColumn stands now: a window
+  // that changed size since has moved the screen's contents, and a place
+  // that went back to follows them. The place itself where nothing moved.
+  virtual void followContents(int& /*row*/, int& /*column*/) const {}
 
   // Hands everything buffered to the system: at the end of a run, before a
   // key poll and before a failure report.

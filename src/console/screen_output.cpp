@@ -61,11 +61,22 @@ void ScreenOutput::finishAfterRawOutput() {
 }
 
 int ScreenOutput::cursorRow() const {
+  movesSinceRead_.clear();
   if (column_ <= width_) return row_;
   return row_ < height_ - 1 ? row_ + 1 : row_;
 }
 
-int ScreenOutput::cursorColumn() const { return column_ <= width_ ? column_ : 1; }
+int ScreenOutput::cursorColumn() const {
+  movesSinceRead_.clear();
+  return column_ <= width_ ? column_ : 1;
+}
+
+void ScreenOutput::followContents(int& row, int& column) const {
+  for (const Move& move : movesSinceRead_) {
+    row = row == move.oldHeight ? move.height : std::clamp(row - move.shift, 1, move.height - 1);
+    column = std::clamp(column, 1, move.width);
+  }
+}
 
 void ScreenOutput::moveCursor(int row, int column) {
   row_ = row;
@@ -272,6 +283,7 @@ void ScreenOutput::resize(int width, int height) {
   };
   for (int row = 1 + shift; row < height_ && row - shift < height; ++row) copyRow(row, row - shift);
   copyRow(height_, height);
+  movesSinceRead_.push_back({shift, height_, height, width});
   row_ = onBottomRow ? height : std::clamp(row_ - shift, 1, height - 1);
   column_ = std::min(column_, width + 1);
   width_ = width;

@@ -27,6 +27,7 @@ class ScreenOutput : public ConsoleOutput {
   int cursorRow() const override;
   int cursorColumn() const override;
   void moveCursor(int row, int column) override;
+  void followContents(int& row, int& column) const override;
   void flush() override;
   void showNow() override { flush(); }
   void clearAhead(int cells) override;
@@ -86,6 +87,14 @@ class ScreenOutput : public ConsoleOutput {
   bool unflushed_ = false;  // bytes were made for the terminal since the last flush
   bool started_ = false;
   ScreenSession* session_ = nullptr;
+  // How each new size since the cursor was last read moved the contents.
+  struct Move {
+    int shift;      // rows of the scrolling area gone at the top
+    int oldHeight;  // the old bottom row is the new one
+    int height;
+    int width;
+  };
+  mutable std::vector<Move> movesSinceRead_;
 };
 
 }  // namespace quentar

@@ -182,5 +182,44 @@ TEST(ScreenOutput, ANewWindowSizeIsTakenAtTheNextOutput) {
   }
 }
 
+// A place read before the window changed size follows the contents to where
+// the new size moved them: the progress goes back to the row it was on.
+TEST(ScreenOutput, APlaceReadBeforeANewSizeFollowsTheContents) {
+  const struct {
+    int width;
+    int height;
+    std::pair<int, int> text;    // where row 3, column 3 went
+    std::pair<int, int> bottom;  // where the bottom row went
+  } cases[] = {{12, 6, {3, 3}, {6, 1}}, {3, 3, {2, 3}, {3, 1}}, {2, 2, {1, 2}, {2, 1}}};
+  for (const auto& c : cases) {
+    SmallScreen s;
+    testing::ScriptedScreenSession session;
+    s.screen.attach(&session);
+    s.screen.start();
+    s.screen.write("aaaa");
+    s.screen.lineEnd();
+    s.screen.write("bbbb");
+    s.screen.lineEnd();
+    s.screen.write("cc");
+    const std::pair<int, int> saved = s.cursor();
+    ASSERT_EQ(saved, std::make_pair(3, 3));
+    session.resized = true;
+    session.width = c.width;
+    session.height = c.height;
+    s.screen.write(" 5%");
+    auto text = saved;
+    s.screen.followContents(text.first, text.second);
+    EXPECT_EQ(text, c.text) << c.width << "x" << c.height;
+    std::pair<int, int> bottom{4, 1};
+    s.screen.followContents(bottom.first, bottom.second);
+    EXPECT_EQ(bottom, c.bottom);
+    // A place read after the new size stays as it is.
+    const std::pair<int, int> now = s.cursor();
+    auto same = now;
+    s.screen.followContents(same.first, same.second);
+    EXPECT_EQ(same, now);
+  }
+}
+
 }  // namespace
 }  // namespace quentar
