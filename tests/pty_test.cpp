@@ -293,7 +293,8 @@ TEST_F(PtyTest, ACrashPutsTheTerminalBack) {
   many.header();
   for (int i = 0; i < 100000; ++i) many.marker(static_cast<std::int16_t>(i));
   dir.write("A.VOC", many.terminator().bytes());
-  for (int signal : {SIGSEGV, SIGABRT}) {
+  // Every signal whose default ends the process, crashes and others alike.
+  for (int signal : {SIGSEGV, SIGABRT, SIGFPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU}) {
     const int pid = start({"a"}, {"TERM=xterm"});
     ASSERT_TRUE(readUntil("Marker=100", 30, true));
     ::kill(pid, signal);

@@ -74,6 +74,8 @@ long PosixTerminalDevice::read(int fd, char* buffer, std::size_t size, int timeo
 
 void PosixTerminalDevice::discardInput(int fd) { ::tcflush(fd, TCIFLUSH); }
 
+void PosixTerminalDevice::discardOutput(int fd) { ::tcflush(fd, TCOFLUSH); }
+
 bool PosixTerminalDevice::windowSize(int fd, int& width, int& height) {
   winsize size{};
   if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row < 2) return false;

@@ -26,6 +26,8 @@ class TerminalDevice {
   virtual long read(int fd, char* buffer, std::size_t size, int timeoutMs) = 0;
   // Drops what was typed and not read yet.
   virtual void discardInput(int fd) = 0;
+  // Drops what was written and the terminal has not taken yet.
+  virtual void discardOutput(int fd) = 0;
   virtual bool windowSize(int fd, int& width, int& height) = 0;
   // The controlling terminal (/dev/tty), or -1.
   virtual int openControllingTerminal() = 0;
@@ -40,6 +42,7 @@ class PosixTerminalDevice : public TerminalDevice {
   void write(int fd, const char* bytes, std::size_t size, bool waits) override;
   long read(int fd, char* buffer, std::size_t size, int timeoutMs) override;
   void discardInput(int fd) override;
+  void discardOutput(int fd) override;
   bool windowSize(int fd, int& width, int& height) override;
   int openControllingTerminal() override;
   void close(int fd) override;

@@ -15,12 +15,21 @@ namespace {
 // this is the run's one piece of process-wide state.
 TerminalOwner* servedOwner = nullptr;
 
+// Every signal whose default action ends the process and that the run does
+// not ignore: each puts the terminal back first. The crash signals come
+// apart: they are never held.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,    SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                  SIGXCPU, SIGSTKFLT, SIGIO,   SIGPWR,  SIGSYS,  SIGTRAP};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGABRT, SIGFPE};
+
 // The signals whose handlers read the owner's state: they wait while a
 // handler runs, and while the owner changes that state.
 sigset_t terminalSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal : {SIGTSTP, SIGTERM, SIGHUP, SIGCONT, SIGWINCH}) sigaddset(&set, signal);
+  for (int signal : {SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(&set, signal);
+  for (int signal : kEndingSignals) sigaddset(&set, signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
   return set;
 }
 
@@ -75,10 +84,20 @@ void onResize(int) {
   if (servedOwner) servedOwner->noteResize();
 }
 
+// An ending signal that was ignored when the program started (nohup, a
+// background job) stays ignored.
+void setEndingHandler(int signal) {
+  struct sigaction before {};
+  if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) return;
+  setHandler(signal, onEndingSignal);
+}
+
 void serve(TerminalOwner* owner) {
   if (servedOwner == owner) return;
   servedOwner = owner;
-  for (int signal : {SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGILL, SIGABRT}) setHandler(signal, onEndingSignal);
+  for (int signal : kEndingSignals) setEndingHandler(signal);
+  for (int signal : kCrashSignals) setHandler(signal, onEndingSignal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) setEndingHandler(signal);
   setHandler(SIGTSTP, onStopSignal);
   setHandler(SIGWINCH, onResize);
 }
@@ -176,6 +195,25 @@ void TerminalOwner::queryCursor(int inFd, int outFd) {
   }
   start_.typedAhead = received;
   start_.row = 0;
+  // The report may still come: it is read and dropped at the end.
+  reportLate_ = true;
+}
+
+void TerminalOwner::dropLateReport(int fd) {
+  std::string received;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+  int row = 0;
+  int column = 0;
+  while (!takeCursorReport(received, row, column)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now()).count();
+    char buffer[64];
+    if (left <= 0) break;
+    const long n = device_.read(fd, buffer, sizeof buffer, static_cast<int>(left));
+    if (n <= 0) break;
+    received.append(buffer, static_cast<std::size_t>(n));
+  }
+  reportLate_ = false;
 }
 
 void TerminalOwner::measureScreen(int keyboardFd, int outputFd) {
@@ -261,6 +299,21 @@ void TerminalOwner::waitForKeyPress(int fd) {
 void TerminalOwner::restore() {
   if (!active_) return;
   SignalsHeld held;
+  if (reportLate_) {
+    // Read while the modes still give each byte as it comes.
+    if (haveKeyboard_ && keyboardModes_ != kSaved) {
+      dropLateReport(keyboardFd_);
+    } else if (const int tty = device_.openControllingTerminal(); tty >= 0) {
+      termios before{};
+      if (device_.modes(tty, before)) {
+        device_.setModes(tty, withoutEcho(before, false, 0));
+        dropLateReport(tty);
+        device_.setModes(tty, before);
+      }
+      device_.close(tty);
+    }
+    reportLate_ = false;
+  }
   if (queryFd_ >= 0) {
     device_.setModes(queryFd_, savedQuery_);
     queryFd_ = -1;
@@ -282,6 +335,8 @@ void TerminalOwner::restoreForSignal() {
   if (queryFd_ >= 0) device_.setModes(queryFd_, savedQuery_);
   if (haveKeyboard_ && keyboardModes_ != kSaved) device_.setModes(keyboardFd_, saved_);
   if (screenFd_ < 0) return;
+  // What the terminal has not taken yet goes, so that the restore fits.
+  device_.discardOutput(screenFd_);
   // CAN first ends any control sequence that the run was writing.
   char sequence[3 * kSequenceRoom];
   std::size_t length = 0;

@@ -74,6 +74,9 @@ class TerminalOwner : public ScreenSession {
   bool takeKeyboard(int fd);
   void setKeyboardModes(int modes);
   void queryCursor(int inFd, int outFd);
+  // A cursor report that came after the query gave up: read and dropped,
+  // never left for the shell.
+  void dropLateReport(int fd);
   void measureScreen(int keyboardFd, int outputFd);
 
   TerminalDevice& device_;
@@ -95,6 +98,7 @@ class TerminalOwner : public ScreenSession {
   volatile sig_atomic_t column_ = 0;
   volatile sig_atomic_t resumed_ = 0;
   volatile sig_atomic_t resized_ = 0;
+  bool reportLate_ = false;
 };
 
 // Parses a cursor position report ESC [ row ; column R out of `bytes`; the

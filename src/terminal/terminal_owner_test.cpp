@@ -37,6 +37,7 @@ class ScriptedTerminal : public TerminalDevice {
   int width = 80;
   int height = 25;
   bool hasControllingTerminal = false;
+  std::size_t discardedAt = std::string::npos;  // how much was written when output was dropped
 
   bool isTerminal(int fd) override { return modesOf.count(fd) > 0; }
   bool modes(int fd, termios& modes) override {
@@ -56,6 +57,7 @@ class ScriptedTerminal : public TerminalDevice {
   }
   long read(int fd, char* buffer, std::size_t, int timeoutMs) override { return onRead(fd, buffer, timeoutMs); }
   void discardInput(int) override {}
+  void discardOutput(int) override { discardedAt = written.size(); }
   bool windowSize(int, int& w, int& h) override {
     w = width;
     h = height;
@@ -93,6 +95,45 @@ TEST(TerminalOwner, TakesTheTerminalOverAndPutsItBack) {
   }
 }
 
+// A cursor report that comes after the query gave up is read at the end,
+// in the run's modes, and never left for the shell.
+TEST(TerminalOwner, ALateCursorReportIsReadAndDroppedAtTheEnd) {
+  ScriptedTerminal terminal;
+  bool ending = false;
+  std::string left = "\x1b[3;4R";
+  terminal.onRead = [&](int fd, char* buffer, int) {
+    if (!ending) return 0L;  // the query gives up
+    EXPECT_EQ(fd, kKeyboard);
+    EXPECT_EQ(terminal.modesOf[kKeyboard].c_lflag & ICANON, 0u);
+    const long n = static_cast<long>(left.copy(buffer, left.size()));
+    left.clear();
+    return n;
+  };
+  TerminalOwner owner(terminal);
+  owner.start(kKeyboard, kScreen, true);
+  ending = true;
+  owner.restore();
+  EXPECT_EQ(left, "");
+  EXPECT_TRUE(same(terminal.modesOf[kKeyboard], cooked()));
+}
+
+// A signal's restore first drops the output the terminal has not taken.
+TEST(TerminalOwner, ASignalsRestoreFirstDropsWhatTheTerminalHasNotTaken) {
+  ScriptedTerminal terminal;
+  terminal.onRead = [](int, char* buffer, int) {
+    const std::string report = "\x1b[7;12R";
+    report.copy(buffer, report.size());
+    return static_cast<long>(report.size());
+  };
+  TerminalOwner owner(terminal);
+  owner.start(kKeyboard, kScreen, true);
+  owner.noteScrollingArea(24);
+  const std::size_t before = terminal.written.size();
+  owner.restoreForSignal();
+  EXPECT_EQ(terminal.discardedAt, before);
+  EXPECT_EQ(terminal.written[before], '\x18');
+}
+
 // A signal during the cursor query on the controlling terminal, with
 // standard input redirected: the controlling terminal's modes come back.
 TEST(TerminalOwner, ASignalDuringTheCursorQueryPutsTheControllingTerminalBack) {
@@ -102,6 +143,7 @@ TEST(TerminalOwner, ASignalDuringTheCursorQueryPutsTheControllingTerminalBack) {
   TerminalOwner owner(terminal);
   bool queried = false;
   terminal.onRead = [&](int fd, char*, int) {
+    if (queried) return 0L;  // the late report looked for at the end
     EXPECT_EQ(fd, kControlling);
     EXPECT_EQ(terminal.modesOf[kControlling].c_lflag & ICANON, 0u);
     owner.restoreForSignal();
