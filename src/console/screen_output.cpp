@@ -25,12 +25,14 @@ ScreenOutput::ScreenOutput(ByteSink& terminal, int width, int height, int row, i
 ScreenOutput::~ScreenOutput() { finish(); }
 
 void ScreenOutput::setScrollingArea() {
-  // Told before the bytes go out: a restore from a signal then resets it.
-  if (session_) session_->noteScrollingArea(height_ - 1);
-  // Setting the margins homes the terminal's cursor.
-  pending_ += scrollingArea(height_ - 1);
+  // The terminal's owner sets it; the margins home the terminal's cursor.
+  if (session_) session_->setScrollingArea(height_ - 1, pending_);
   terminalRow_ = terminalColumn_ = 0;
   unflushed_ = true;
+}
+
+void ScreenOutput::resetScrollingArea() {
+  if (session_) session_->resetScrollingArea(pending_);
 }
 
 void ScreenOutput::start() {
@@ -41,21 +43,23 @@ void ScreenOutput::start() {
 
 void ScreenOutput::finish() {
   if (!started_) return;
-  pending_ += wholeScreenScrolling();
+  resetScrollingArea();
   unflushed_ = true;
   flush();
   // Told after the bytes went out, and only then: the run no longer resizes
   // or redraws.
   started_ = false;
-  if (session_) session_->noteScrollingArea(0);
+  if (session_) session_->scrollingAreaReset();
 }
 
 void ScreenOutput::finishAfterRawOutput() {
   if (!started_) return;
   started_ = false;
   // The cursor stays where the report left it.
-  terminal_.write(wholeScreenScrolling());
-  if (session_) session_->noteScrollingArea(0);
+  pending_.clear();
+  resetScrollingArea();
+  terminal_.write(pending_);
+  if (session_) session_->scrollingAreaReset();
   pending_.clear();
   unflushed_ = false;
 }
@@ -291,7 +295,7 @@ void ScreenOutput::resize(int width, int height) {
   model_ = std::move(model);
   // The terminal has moved what it showed its own way: all is drawn anew.
   shown_.assign(model_.size(), kUnknown);
-  pending_ += wholeScreenScrolling();
+  resetScrollingArea();
   pending_ += "\x1b[H\x1b[2J";
   setScrollingArea();
   for (int row = 1; row <= height_; ++row) {

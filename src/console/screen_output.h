@@ -61,6 +61,7 @@ class ScreenOutput : public ConsoleOutput {
   }
   void emitPending();
   void setScrollingArea();
+  void resetScrollingArea();
   // Takes the window's new size, if it changed since the last output.
   bool takeNewSize();
   void resize(int width, int height);

@@ -47,19 +47,9 @@ std::size_t putCursorPosition(char* out, int row, int column) {
   return n;
 }
 
-std::string scrollingArea(int bottom) {
-  char out[kSequenceRoom];
-  return std::string(out, putScrollingArea(out, bottom));
-}
-
 std::string cursorPosition(int row, int column) {
   char out[kSequenceRoom];
   return std::string(out, putCursorPosition(out, row, column));
-}
-
-std::string wholeScreenScrolling() {
-  char out[kSequenceRoom];
-  return std::string(out, putWholeScreenScrolling(out));
 }
 
 }  // namespace quentar

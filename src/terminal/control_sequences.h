@@ -20,8 +20,6 @@ std::size_t putCursorPosition(char* out, int row, int column);
 // CAN: ends any control sequence the terminal is in the middle of.
 inline constexpr char kCancelSequence = '\x18';
 
-std::string scrollingArea(int bottom);
 std::string cursorPosition(int row, int column);
-std::string wholeScreenScrolling();
 
 }  // namespace quentar

@@ -257,7 +257,19 @@ void TerminalOwner::noteCursor(int row, int column) {
   column_ = column;
 }
 
-void TerminalOwner::noteScrollingArea(int bottom) { scrollingBottom_ = bottom; }
+void TerminalOwner::setScrollingArea(int bottom, std::string& out) {
+  // Noted before the bytes go out: a restore from a signal then resets it.
+  scrollingBottom_ = bottom;
+  char sequence[kSequenceRoom];
+  out.append(sequence, putScrollingArea(sequence, bottom));
+}
+
+void TerminalOwner::resetScrollingArea(std::string& out) {
+  char sequence[kSequenceRoom];
+  out.append(sequence, putWholeScreenScrolling(sequence));
+}
+
+void TerminalOwner::scrollingAreaReset() { scrollingBottom_ = 0; }
 
 bool TerminalOwner::takeResumed() {
   if (!resumed_) return false;

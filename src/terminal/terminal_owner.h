@@ -45,7 +45,9 @@ class TerminalOwner : public ScreenSession {
   const TerminalStart& started() const { return start_; }
 
   void noteCursor(int row, int column) override;
-  void noteScrollingArea(int bottom) override;
+  void setScrollingArea(int bottom, std::string& out) override;
+  void resetScrollingArea(std::string& out) override;
+  void scrollingAreaReset() override;
   bool takeResumed() override;
   bool takeResized(int& width, int& height) override;
 

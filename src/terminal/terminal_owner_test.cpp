@@ -24,6 +24,12 @@ bool same(const termios& a, const termios& b) {
   return a.c_lflag == b.c_lflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
 }
 
+// The screen has set its scrolling area through the owner.
+void setArea(TerminalOwner& owner, int bottom) {
+  std::string bytes;
+  owner.setScrollingArea(bottom, bytes);
+}
+
 // A terminal held in memory: the modes of each descriptor that is one, what
 // was written, and the reads a test scripts.
 class ScriptedTerminal : public TerminalDevice {
@@ -85,7 +91,7 @@ TEST(TerminalOwner, TakesTheTerminalOverAndPutsItBack) {
     EXPECT_EQ(start.column, 12);
     EXPECT_EQ(start.typedAhead, "x");
     EXPECT_EQ(terminal.modesOf[kKeyboard].c_lflag & (ICANON | ECHO), 0u);
-    owner.noteScrollingArea(24);
+    setArea(owner, 24);
     owner.restore();
     EXPECT_TRUE(same(terminal.modesOf[kKeyboard], cooked()));
     EXPECT_EQ(terminal.written, "\x1b[6n\x1b" "7\x1b[r\x1b" "8");
@@ -127,7 +133,7 @@ TEST(TerminalOwner, ASignalsRestoreFirstDropsWhatTheTerminalHasNotTaken) {
   };
   TerminalOwner owner(terminal);
   owner.start(kKeyboard, kScreen, true);
-  owner.noteScrollingArea(24);
+  setArea(owner, 24);
   const std::size_t before = terminal.written.size();
   owner.restoreForSignal();
   EXPECT_EQ(terminal.discardedAt, before);
@@ -193,7 +199,7 @@ TEST(TerminalOwner, ASignalLeavesTheCursorBelowTheLastRowDrawn) {
     ScriptedTerminal terminal;
     TerminalOwner owner(terminal);
     owner.start(kKeyboard, kScreen, true);
-    owner.noteScrollingArea(24);
+    setArea(owner, 24);
     owner.noteCursor(c.row, c.column);
     terminal.written.clear();
     terminal.everyWriteWaited = true;
@@ -236,7 +242,7 @@ TEST(TerminalOwner, AResumeRedrawsAtTheSizeInForce) {
   ScriptedTerminal terminal;
   TerminalOwner owner(terminal);
   owner.start(kKeyboard, kScreen, true);
-  owner.noteScrollingArea(24);
+  setArea(owner, 24);
   int width = 0;
   int height = 0;
   EXPECT_FALSE(owner.takeResized(width, height));
