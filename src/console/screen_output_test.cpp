@@ -218,6 +218,7 @@ TEST(ScreenOutput, APlaceReadBeforeANewSizeFollowsTheContents) {
     auto same = now;
     s.screen.followContents(same.first, same.second);
     EXPECT_EQ(same, now);
+    s.screen.finish();  // before the session goes
   }
 }
 
