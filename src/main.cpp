@@ -70,8 +70,7 @@ int main(int argc, char** argv) {
   StandardErrorWarnings warnings(standardError);
   WiredRun run(console, fileSystem, streams.separateErrors ? &warnings : nullptr);
   TerminalKeyPressWait keyPress(terminal, STDIN_FILENO);
-  const FailureExit failureExit{standardOutput, keyPress, streams.keyboard && streams.display,
-                                [&] { setup.restoreAfterReport(); },
+  const FailureExit failureExit{keyPress, streams.keyboard && streams.display, [&] { setup.restore(); },
                                 streams.separateErrors ? &standardError : nullptr};
   const auto fail = [&](const Failure& failure) { return reportFailure(failure, console, run.files(), failureExit); };
 

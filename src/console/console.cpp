@@ -94,6 +94,15 @@ void Console::printFormatted(const PrintItem& item) {
   waiting_ = index + 1 < layout.fieldCount() ? std::optional<std::size_t>(index + 1) : std::nullopt;
 }
 
+void Console::printLines(std::string_view text) {
+  ConsoleOutput& out = writeFormattedThenOutput();
+  for (std::size_t end; (end = text.find("\r\n")) != std::string_view::npos; text.remove_prefix(end + 2)) {
+    out.write(text.substr(0, end));
+    out.lineEnd();
+  }
+  out.write(text);
+}
+
 void Console::locateCursor(int row, int column) {
   ConsoleOutput& out = writeFormattedThenOutput();
   out.followContents(row, column);

@@ -52,6 +52,9 @@ class Console {
   // One key, never waiting; nullopt when redirected input is used up.
   std::optional<Text> pollKey();
   void flush() { writeFormattedThenOutput().flush(); }
+  // A text of the program's own outside the print model (the failure
+  // report): each CR LF in it a line end, the rest written as it stands.
+  void printLines(std::string_view text);
   void showNow() { writeFormattedThenOutput().showNow(); }
   void clearAhead(int cells) { writeFormattedThenOutput().clearAhead(cells); }
 

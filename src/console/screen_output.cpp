@@ -52,17 +52,6 @@ void ScreenOutput::finish() {
   if (session_) session_->scrollingAreaReset();
 }
 
-void ScreenOutput::finishAfterRawOutput() {
-  if (!started_) return;
-  started_ = false;
-  // The cursor stays where the report left it.
-  pending_.clear();
-  resetScrollingArea();
-  terminal_.write(pending_);
-  if (session_) session_->scrollingAreaReset();
-  pending_.clear();
-  unflushed_ = false;
-}
 
 int ScreenOutput::cursorRow() const {
   movesSinceRead_.clear();

@@ -37,9 +37,6 @@ class ScreenOutput : public ConsoleOutput {
   // Leaves the terminal with the whole screen scrolling and its cursor where
   // the model's stands.
   void finish();
-  // The same after bytes went to the terminal around the model (a failure
-  // report): the terminal's cursor stays where those bytes left it.
-  void finishAfterRawOutput();
   // The terminal lost what it showed (the run was suspended): draw it all again.
   void redraw();
 

@@ -43,9 +43,4 @@ void ConsoleSetup::restore() {
   terminal_.restore();
 }
 
-void ConsoleSetup::restoreAfterReport() {
-  if (screen_) screen_->finishAfterRawOutput();
-  terminal_.restore();
-}
-
 }  // namespace quentar

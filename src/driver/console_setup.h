@@ -39,9 +39,6 @@ class ConsoleSetup {
 
   // The screen left with the whole screen scrolling, the terminal put back.
   void restore();
-  // The same after a failure report, which went to the terminal around the
-  // screen: the cursor stays below it.
-  void restoreAfterReport();
 
  private:
   RedirectedOutput redirected_;

@@ -24,15 +24,17 @@ std::string diagnosticLine(const Failure& failure, const FileTable& files) {
 }
 
 int reportFailure(const Failure& failure, Console& console, FileTable& files, const FailureExit& exit) {
-  // What was printed before the failure comes first.
+  // Through the console's own output, behind what was printed before.
+  console.printLines(failureReportText(failure.number(), failure.location()));
   console.flush();
-  exit.standardOutput.write(failureReportText(failure.number(), failure.location()));
   if (exit.diagnostics) exit.diagnostics->write(diagnosticLine(failure, files));
   files.closeAllFiles();
   if (exit.consoleOnBothStreams) {
-    exit.standardOutput.write("\r\nHit any key to return to system");
+    console.printLines("\r\nHit any key to return to system");
+    console.flush();
     exit.keyPressWait.waitForKeyPress();
-    exit.standardOutput.write("\r\n");
+    console.printLines("\r\n");
+    console.flush();
   }
   if (exit.restoreTerminal) exit.restoreTerminal();
   return kFailureExitStatus;

@@ -17,7 +17,6 @@ inline constexpr int kFailureExitStatus = 255;
 // Where the report goes and what the run leaves behind it, as the program's
 // entry built them.
 struct FailureExit {
-  ByteSink& standardOutput;  // the report is written here, around the console
   KeyPressWait& keyPressWait;
   bool consoleOnBothStreams = false;  // standard input and output are terminals
   std::function<void()> restoreTerminal;

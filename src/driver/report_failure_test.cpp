@@ -19,7 +19,7 @@ class ReportFailureTest : public ::testing::Test,
                           protected testing::MemoryConsole {
  protected:
   int report(bool consoleOnBothStreams) {
-    const FailureExit exit{sink, keyPress, consoleOnBothStreams, [this] { ++restores; }};
+    const FailureExit exit{keyPress, consoleOnBothStreams, [this] { ++restores; }};
     return reportFailure(Failure(kDiskFull, {0x0012, 0x3CDE}), console, files, exit);
   }
 
