@@ -83,11 +83,6 @@ HostStatus MemoryHostFiles::describe(const Node& node) const {
   return status;
 }
 
-int MemoryHostFiles::makeBlocking(int handle) {
-  if (const auto fault = dueFault(HostCall::makeBlocking)) return -fault->error;
-  return handles_.count(handle) ? 0 : -EBADF;
-}
-
 std::shared_ptr<MemoryHostFiles::Node> MemoryHostFiles::resolve(const std::string& path,
                                                                 bool followLinks) const {
   std::string at = path;

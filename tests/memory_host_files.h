@@ -16,7 +16,7 @@
 
 namespace quentar::testing {
 
-enum class HostCall { open, read, write, truncate, statusOfHandle, close, status, list, remove, makeBlocking, count };
+enum class HostCall { open, read, write, truncate, statusOfHandle, close, status, list, remove, count };
 
 class MemoryHostFiles : public HostFiles {
  public:
@@ -72,7 +72,6 @@ class MemoryHostFiles : public HostFiles {
   int openHandles() const { return static_cast<int>(handles_.size()); }
 
   int openFile(const std::string& path, int flags) override;
-  int makeBlocking(int handle) override;
   long readAt(int handle, std::span<char> target, std::int64_t offset) override;
   long writeAt(int handle, std::span<const char> source, std::int64_t offset) override;
   int truncateFile(int handle, std::int64_t length) override;

@@ -55,12 +55,6 @@ int PosixHostFiles::openFile(const std::string& path, int flags) {
   return result(::open(path.c_str(), flags | O_CLOEXEC, 0666));
 }
 
-int PosixHostFiles::makeBlocking(int handle) {
-  const int flags = ::fcntl(handle, F_GETFL);
-  if (flags < 0) return -errno;
-  return result(::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK));
-}
-
 long PosixHostFiles::readAt(int handle, std::span<char> target, std::int64_t offset) {
   return result(::pread(handle, target.data(), target.size(), static_cast<off_t>(offset)));
 }

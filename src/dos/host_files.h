@@ -49,8 +49,6 @@ class HostFiles {
   // O_EXCL, O_NOFOLLOW as needed; a new file gets mode 0666 less the umask.
   // Gives the new handle.
   virtual int openFile(const std::string& path, int flags) = 0;
-  // Clears O_NONBLOCK on an open handle.
-  virtual int makeBlocking(int handle) = 0;
   // Gives the number of bytes transferred.
   virtual long readAt(int handle, std::span<char> target, std::int64_t offset) = 0;
   virtual long writeAt(int handle, std::span<const char> source, std::int64_t offset) = 0;
@@ -71,7 +69,6 @@ class HostFiles {
 class PosixHostFiles : public HostFiles {
  public:
   int openFile(const std::string& path, int flags) override;
-  int makeBlocking(int handle) override;
   long readAt(int handle, std::span<char> target, std::int64_t offset) override;
   long writeAt(int handle, std::span<const char> source, std::int64_t offset) override;
   int truncateFile(int handle, std::int64_t length) override;

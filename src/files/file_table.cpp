@@ -110,6 +110,7 @@ OpenFile& FileTable::open(const HostLookup& found, const std::string& dosPath, i
   bool madeEmpty = false;
   bool replaceName = false;
   std::int64_t size = 0;
+  bool sizeKnown = false;
   int handle = -1;
   if (purpose == Purpose::readOnly) {
     handle = retryInterrupted([&] { return host_.openFile(found.path, O_RDONLY | extraFlags); });
@@ -118,6 +119,15 @@ OpenFile& FileTable::open(const HostLookup& found, const std::string& dosPath, i
       // Gone since the search found it: read as an empty file, never made.
       slot.emplace(OpenFile{-1, false, writeRefusal, found.path, dosPath, false, false, 0, 0, {}, 0, {}});
       return *slot;
+    }
+  } else if (found.status == HostLookup::Status::missing) {
+    // A name the view does not hold: made at once, with no failing open first.
+    handle = createExclusive(found.path, dosPath);
+    if (handle >= 0) {
+      writable = madeEmpty = true;
+      fileSystem_.noteCreated(found);
+    } else if (handle == -EEXIST) {
+      handle = openWithRetries(found.path, extraFlags, writable, writeRefusal);
     }
   } else {
     handle = openWithRetries(found.path, extraFlags, writable, writeRefusal);
@@ -161,12 +171,15 @@ OpenFile& FileTable::open(const HostLookup& found, const std::string& dosPath, i
       const int now = host_.statusOf(found.path, named, false);
       replaceName = now != 0 || named.device != status.device || named.inode != status.inode;
     }
-    if (regular) host_.makeBlocking(handle);
-    if (known == 0) size = status.size;
+    // O_NONBLOCK stays: reads and writes of a regular file never wait.
+    if (known == 0) size = status.size, sizeKnown = true;
     if (identity && known == 0) *identity = FileIdentity{status.device, status.inode};
   }
   slot.emplace(OpenFile{handle, writable, writable ? 0 : writeRefusal, found.path, dosPath, madeEmpty,
                         replaceName, 0, size, {}, 0, {}});
+  // Its size when opened is where reads end; a write of the run's own
+  // forgets it.
+  if (sizeKnown) slot->knownEnd = size;
   return *slot;
 }
 
@@ -262,6 +275,7 @@ int FileTable::readBytesGivingFailure(int fileNumber, std::span<char> target) {
       file.spare.resize(ahead);
       into = std::span<char>(file.spare);
     }
+    if (file.knownEnd >= 0 && file.offset >= file.knownEnd) break;
     const long got = host_.readAt(file.handle, into, file.offset);
     if (got == -EINTR) continue;
     if (got < 0) return noteSystem(static_cast<int>(-got), false, file);
@@ -287,6 +301,7 @@ FileTable::WriteOutcome FileTable::writeBytesGivingFailure(int fileNumber, std::
   OpenFile& file = entry(fileNumber);
   requireWritable(file);
   file.buffer.clear();
+  file.knownEnd = -1;
   file.madeEmpty = false;
   WriteOutcome outcome;
   // What the host takes in part, the rest is offered again; a host that

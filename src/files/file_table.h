@@ -31,6 +31,9 @@ struct OpenFile {
   std::string buffer;
   std::int64_t bufferOffset = 0;
   std::string spare;  // where the next read-ahead block arrives
+  // Where the file ends as far as the run knows (its size at the open), -1
+  // where it does not: reads beyond it give 00h without asking the host.
+  std::int64_t knownEnd = -1;
 };
 
 // The file and the system's reason behind the last failure of a file

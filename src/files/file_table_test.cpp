@@ -260,7 +260,7 @@ TEST_F(FileTableFaultTest, ACreatedFileIsSeenByTheNextOpen) {
 // A file made where the file system has no room for another entry.
 TEST_F(FileTableFaultTest, NoRoomForANewFileIsTooManyFiles) {
   for (const int error : {ENOSPC, EDQUOT}) {
-    host.failCall(HostCall::open, error, 2);  // the creation, after the plain open
+    host.failCall(HostCall::open, error, 1);  // the creation: a name not there is made at once
     EXPECT_FAILURE(files.openBinaryFile("NEW.SDS", 2), kTooManyFiles);
     EXPECT_EQ(host.openHandles(), 0);
   }

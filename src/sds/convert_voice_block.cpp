@@ -22,8 +22,8 @@ void convertVoiceBlock(Console& console, FileTable& files, int inputFile,
   float quotient = 0;
   packetCount(length, quotient);
   files.openReplacing(sdsFileName(fullPath), kOutputFile, inputFile);
-  files.writeBytes(kOutputFile, header.bytes);
-  writeDataPackets(console, files, inputFile, kOutputFile, length, blockConverted);
+  writeDataPackets(console, files, inputFile, kOutputFile, length, blockConverted,
+                   std::string_view(header.bytes.data(), header.bytes.size()));
 }
 
 std::int16_t packetCount(float length, float& quotient) {
@@ -72,18 +72,21 @@ class Progress {
   Text text_;
 };
 
-// Packets waiting for their write.
+// Packets waiting for their write; the first write takes the dump header
+// (`lead`) before them.
 class PacketBatch {
  public:
-  PacketBatch(FileTable& files, int outputFile, std::int16_t count)
-      : files_(files), outputFile_(outputFile),
-        bytes_(std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int16_t>(count, 0)),
-                                     kPacketsPerBatch) * kPacketSize) {}
+  PacketBatch(FileTable& files, int outputFile, std::int16_t count, std::string_view lead)
+      : files_(files), outputFile_(outputFile), lead_(lead.size()),
+        packets_(std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int16_t>(count, 0)), kPacketsPerBatch)),
+        bytes_(lead_ + packets_ * kPacketSize) {
+    std::copy(lead.begin(), lead.end(), bytes_.begin());
+  }
 
   std::span<char, kPacketSize> next() {
-    return std::span<char, kPacketSize>(bytes_.data() + held_++ * kPacketSize, kPacketSize);
+    return std::span<char, kPacketSize>(bytes_.data() + lead_ + held_++ * kPacketSize, kPacketSize);
   }
-  bool full() const { return held_ * kPacketSize == bytes_.size(); }
+  bool full() const { return held_ == packets_; }
 
   struct Written {
     std::size_t wholePackets = 0;
@@ -92,16 +95,24 @@ class PacketBatch {
   // Writes the packets held: how many went to the disk whole, and the
   // failure of a write that did not take them all.
   Written write() {
-    if (held_ == 0) return {};
+    if (held_ == 0 && !leadPending_) return {};
+    // The header goes with the first batch only; later ones leave its room.
+    const std::size_t begin = leadPending_ ? 0 : lead_;
     const auto outcome = files_.writeBytesGivingFailure(
-        outputFile_, std::span<const char>(bytes_.data(), held_ * kPacketSize));
+        outputFile_, std::span<const char>(bytes_.data() + begin, lead_ + held_ * kPacketSize - begin));
+    const std::size_t before = lead_ - begin;
+    const std::size_t packetBytes = outcome.written > before ? outcome.written - before : 0;
+    leadPending_ = false;
     held_ = 0;
-    return {outcome.written / kPacketSize, outcome.failure};
+    return {packetBytes / kPacketSize, outcome.failure};
   }
 
  private:
   FileTable& files_;
   int outputFile_;
+  std::size_t lead_;
+  bool leadPending_ = lead_ > 0;
+  std::size_t packets_;
   std::vector<char> bytes_;
   std::size_t held_ = 0;
 };
@@ -109,12 +120,12 @@ class PacketBatch {
 }  // namespace
 
 void writeDataPackets(Console& console, FileTable& files, int inputFile, int outputFile,
-                      float length, bool& blockConverted) {
+                      float length, bool& blockConverted, std::string_view header) {
   float quotient = 0;
   const std::int16_t count = packetCount(length, quotient);
   std::array<char, kSamplesPerPacket> samples{};
   Progress progress(console, quotient);
-  PacketBatch batch(files, outputFile, count);
+  PacketBatch batch(files, outputFile, count, header);
   int shown = 0;
   // The progress of every packet that went to the disk whole, then the
   // failure of a write that did not: the console and the file agree.

@@ -22,7 +22,9 @@ std::int16_t packetCount(float length, float& quotient);
 // The percentage shown after packet k of a quotient q.
 float progressPercent(int k, float quotient);
 
+// `header`, the dump header, goes out in the first write with the first
+// packets.
 void writeDataPackets(Console& console, FileTable& files, int inputFile, int outputFile,
-                      float length, bool& blockConverted);
+                      float length, bool& blockConverted, std::string_view header = {});
 
 }  // namespace quentar
