@@ -172,7 +172,10 @@ OpenFile& FileTable::open(const HostLookup& found, const std::string& dosPath, i
       replaceName = now != 0 || named.device != status.device || named.inode != status.inode;
     }
     // O_NONBLOCK stays: reads and writes of a regular file never wait.
-    if (known == 0) size = status.size, sizeKnown = true;
+    if (known == 0) {
+      size = status.size;
+      sizeKnown = true;
+    }
     if (identity && known == 0) *identity = FileIdentity{status.device, status.inode};
   }
   slot.emplace(OpenFile{handle, writable, writable ? 0 : writeRefusal, found.path, dosPath, madeEmpty,
