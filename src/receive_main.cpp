@@ -10,9 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "midi/device_port.h"
 #include "midi/standard_streams.h"
-#include "midi/stop_signals.h"
+#include "midi/transfer_run.h"
 #include "midi/transfer_progress.h"
 #include "receive/dump_disk.h"
 #include "receive/dump_writer.h"
@@ -27,14 +26,10 @@ using namespace quentar::receive;
 
 constexpr int kAllReceived = 0;
 constexpr int kSomeNotReceived = 1;
-constexpr int kUsageError = 2;
 constexpr int kPortFailed = 3;
 constexpr int kFileFailed = 4;
 
-void say(const std::string& line) {
-  const std::string text = line + "\n";
-  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
-}
+using midi::say;
 
 int statusOf(SampleOutcome::End end) {
   switch (end) {
@@ -85,18 +80,10 @@ int main(int argc, char** argv) {
   if (!midi::guardStandardStreams()) return kPortFailed;
   Options options;
   std::string problem;
-  if (!parseOptions(std::vector<std::string_view>(argv + 1, argv + argc), options, problem)) {
-    say("quentar-receive: " + problem);
-    std::fputs(kUsage.data(), stderr);
-    return kUsageError;
-  }
-  if (options.help) {
-    std::fputs(kUsage.data(), stdout);
-    return kAllReceived;
-  }
-  if (options.version) {
-    std::printf("quentar-receive %s\n", QUENTAR_VERSION);
-    return kAllReceived;
+  const bool parsed = parseOptions(std::vector<std::string_view>(argv + 1, argv + argc), options, problem);
+  if (const auto answered =
+          midi::answerBeforeRun("quentar-receive", parsed, problem, options.help, options.version, kUsage)) {
+    return *answered;
   }
   // The directory the files go to, and the one file's name where given.
   std::string directory = options.into;
@@ -107,7 +94,7 @@ int main(int argc, char** argv) {
     fileName = slash == std::string::npos ? *options.output : options.output->substr(slash + 1);
     if (fileName.empty() || fileName == "." || fileName == "..") {
       say("quentar-receive: --output names a file, not a directory: " + *options.output);
-      return kUsageError;
+      return midi::kUsageStatus;
     }
   }
   PosixDumpDisk disk;
@@ -116,17 +103,8 @@ int main(int argc, char** argv) {
     return kFileFailed;
   }
 
-  midi::StopSignals stops;
-  int status = kAllReceived;
-  {
-    midi::PortOpening opened = midi::openMidiPort(options.port, options.baud, stops.wakeFd(),
-                                                  "quentar-receive PORT SAMPLE...");
-    if (!opened.port) {
-      say("quentar-receive: " + opened.problem);
-      return kPortFailed;
-    }
-    status = receiveAll(options, fileName, disk, *opened.port, stops.caught());
-  }
-  if (const int signal = stops.caught()) midi::StopSignals::dieBy(signal);
-  return status;
+  return midi::runOnPort("quentar-receive", options.port, options.baud, "quentar-receive PORT SAMPLE...",
+                         [&](midi::MidiPort& port, const volatile std::sig_atomic_t& stop) {
+                           return receiveAll(options, fileName, disk, port, stop);
+                         });
 }

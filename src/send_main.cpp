@@ -10,10 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "midi/device_port.h"
 #include "midi/port_names.h"
 #include "midi/standard_streams.h"
-#include "midi/stop_signals.h"
+#include "midi/transfer_run.h"
 #include "send/dump_file.h"
 #include "send/options.h"
 #include "midi/transfer_progress.h"
@@ -27,14 +26,10 @@ using namespace quentar::send;
 
 constexpr int kAllSent = 0;
 constexpr int kCancelled = 1;
-constexpr int kUsageError = 2;
 constexpr int kPortFailed = 3;
 constexpr int kFileRefused = 4;
 
-void say(const std::string& line) {
-  const std::string text = line + "\n";
-  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
-}
+using midi::say;
 
 // The file's name as the user gave it, without its directories.
 std::string shortName(const std::string& path) {
@@ -101,18 +96,10 @@ int main(int argc, char** argv) {
   if (!midi::guardStandardStreams()) return kPortFailed;
   Options options;
   std::string problem;
-  if (!parseOptions(std::vector<std::string_view>(argv + 1, argv + argc), options, problem)) {
-    say("quentar-send: " + problem);
-    std::fputs(kUsage.data(), stderr);
-    return kUsageError;
-  }
-  if (options.help) {
-    std::fputs(kUsage.data(), stdout);
-    return kAllSent;
-  }
-  if (options.version) {
-    std::printf("quentar-send %s\n", QUENTAR_VERSION);
-    return kAllSent;
+  const bool parsed = parseOptions(std::vector<std::string_view>(argv + 1, argv + argc), options, problem);
+  if (const auto answered =
+          midi::answerBeforeRun("quentar-send", parsed, problem, options.help, options.version, kUsage)) {
+    return *answered;
   }
   if (options.list) {
     const std::vector<std::string> ports = midi::listMidiPorts();
@@ -122,18 +109,8 @@ int main(int argc, char** argv) {
     return kAllSent;
   }
 
-  midi::StopSignals stops;
-  int status = kAllSent;
-  {
-    midi::PortOpening opened = midi::openMidiPort(options.port, options.baud, stops.wakeFd(),
-                                                  "quentar-send PORT FILE.SDS...");
-    if (!opened.port) {
-      say("quentar-send: " + opened.problem);
-      return kPortFailed;
-    }
-    status = sendAll(options, *opened.port, stops.caught());
-    // The port's modes come back here, before the end.
-  }
-  if (const int signal = stops.caught()) midi::StopSignals::dieBy(signal);
-  return status;
+  return midi::runOnPort("quentar-send", options.port, options.baud, "quentar-send PORT FILE.SDS...",
+                         [&](midi::MidiPort& port, const volatile std::sig_atomic_t& stop) {
+                           return sendAll(options, port, stop);
+                         });
 }
