@@ -88,11 +88,18 @@ int FileTable::createExclusive(const std::string& path, const std::string& dosPa
   return handle;
 }
 
-HostLookup FileTable::lookUpForOpen(std::string_view name, int fileNumber, std::string& dosPath) {
+HostLookup FileTable::lookUpForOpen(std::string_view name, int fileNumber, std::string& dosPath,
+                                    const OpenFile* dumpOfVoice) {
   if (fileNumber < 1 || fileNumber > 255 || name.empty()) raiseFailure(kBadFileNameOrNumber);
   if (files_[static_cast<std::size_t>(fileNumber)]) raiseFailure(kFileAlreadyOpen);
   std::optional<HostStatus> current;
   dosPath = fileSystem_.expand(name, &current);
+  // The dump of an aliased voice file is named from the voice file's host
+  // name, never found by its DOS name: another file may have taken that.
+  if (dumpOfVoice) {
+    HostLookup dump = dumpOf(*dumpOfVoice, dosPath);
+    if (!dump.path.empty()) return dump;
+  }
   HostLookup found = fileSystem_.lookUp(dosPath, current);
   if (found.status == HostLookup::Status::directoryMissing) raiseFailure(note(kPathNotFound, dosPath, "", ENOENT));
   return found;
@@ -223,14 +230,7 @@ void FileTable::openReplacing(std::string_view name, int fileNumber, int readFil
   const OpenFile& voice = entry(readFile);
   const FileIdentity input = identity(voice);
   std::string dosPath;
-  HostLookup found;
-  if (fileNumber >= 1 && fileNumber <= 255 && !files_[static_cast<std::size_t>(fileNumber)] && !name.empty()) {
-    // The dump of an aliased voice file is named from the voice file's host
-    // name, never found by its DOS name: another file may have taken that.
-    dosPath = fileSystem_.expand(name);
-    found = dumpOf(voice, dosPath);
-  }
-  if (found.path.empty()) found = lookUpForOpen(name, fileNumber, dosPath);
+  const HostLookup found = lookUpForOpen(name, fileNumber, dosPath, &voice);
   // What the name led to when it was opened (a file this open made, or a
   // link not followed, is not the voice file).
   std::optional<FileIdentity> opened;

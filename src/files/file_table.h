@@ -107,7 +107,9 @@ class FileTable {
   OpenFile& entry(int fileNumber);
   const OpenFile& entry(int fileNumber) const;
   int openWithRetries(const std::string& path, int extraFlags, bool& writable, int& writeRefusal);
-  HostLookup lookUpForOpen(std::string_view name, int fileNumber, std::string& dosPath);
+  // `dumpOfVoice`: the name is the dump of that voice file.
+  HostLookup lookUpForOpen(std::string_view name, int fileNumber, std::string& dosPath,
+                           const OpenFile* dumpOfVoice = nullptr);
   // Opens `found` into `fileNumber`'s slot; gives the slot.
   // `identity` gets the device and inode of an existing file opened.
   enum class Purpose { readWrite, readOnly, replace };
