@@ -1,6 +1,7 @@
 #include "dos/directory_view.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "dos/dos_names.h"
 #include "values/text.h"
@@ -71,17 +72,21 @@ class Listing {
   std::vector<std::string>& names() { return names_; }
 
   // The birth time where the file system keeps one; once it is seen not
-  // to, the listing's inode numbers serve without asking the host.
+  // to, the listing's inode numbers serve without asking the host. Each
+  // entry's key is asked of the host once, however many namings need it.
   CreationKey creationKey(std::size_t i) {
+    if (const auto known = asked_.find(i); known != asked_.end()) return known->second;
     const HostDirectoryEntry& entry = entries_[i];
+    CreationKey key{false, 0, 0, entry.inode};
     if (birthTimes_) {
       HostStatus status;
       if (host_.statusOf(joinHostPath(hostPath_, names_[i]), status, false) == 0) {
-        if (status.hasBirth) return {true, status.birthSeconds, status.birthNanoseconds, status.inode};
-        birthTimes_ = false;
+        if (status.hasBirth) key = {true, status.birthSeconds, status.birthNanoseconds, status.inode};
+        else birthTimes_ = false;
       }
     }
-    return {false, 0, 0, entry.inode};
+    if (key.hasBirth) asked_.emplace(i, key);
+    return key;
   }
 
   // What the entry is, links followed.
@@ -102,6 +107,7 @@ class Listing {
   const std::string& hostPath_;
   std::vector<HostDirectoryEntry> entries_;
   std::vector<std::string> names_;
+  std::unordered_map<std::size_t, CreationKey> asked_;
   bool birthTimes_ = true;
 };
 
