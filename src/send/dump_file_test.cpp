@@ -58,6 +58,19 @@ TEST(DumpFile, AFileThatIsNoDumpIsRefusedWithThePlace) {
   }
 }
 
+// A stop while a file is checked ends the check: the file is never begun.
+TEST(DumpFile, AStopEndsTheCheck) {
+  testing::TempDir dir;
+  dir.write("D.SDS", dumpOf(500));
+  std::string problem;
+  DumpFile file(dir / "D.SDS", problem);
+  std::size_t packets = 99;
+  int error = 0;
+  const volatile std::sig_atomic_t stopped = SIGINT;
+  EXPECT_FALSE(file.check(packets, error, stopped).has_value());
+  EXPECT_EQ(packets, 0u);
+}
+
 // Only a regular file is read; a FIFO does not hold the run up.
 TEST(DumpFile, WhatIsNoFileIsRefused) {
   testing::TempDir dir;
