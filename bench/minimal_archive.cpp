@@ -2,8 +2,8 @@
 // system work of a conversion per voice file. It lists the directory once,
 // and for each voice file takes a key byte from standard input, opens and
 // reads the file, creates its .SDS and writes the dump header and 11 packets
-// of 127 bytes, one system call each.
-//   minimal_archive DIRECTORY
+// of 127 bytes, one system call each; with --one-write, the whole dump in one.
+//   minimal_archive [--one-write] DIRECTORY
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,11 +15,12 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: minimal_archive DIRECTORY\n");
+  const bool oneWrite = argc == 3 && std::string(argv[1]) == "--one-write";
+  if (argc != 2 && !oneWrite) {
+    std::fprintf(stderr, "usage: minimal_archive [--one-write] DIRECTORY\n");
     return 2;
   }
-  const std::string directory = argv[1];
+  const std::string directory = argv[argc - 1];
   std::vector<std::string> voices;
   DIR* dir = ::opendir(directory.c_str());
   if (!dir) return 1;
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   char buffer[4096];
   char header[21] = {};
   char packet[127] = {};
+  static char dump[21 + 11 * 127] = {};
   for (const std::string& name : voices) {
     char key;
     if (::read(0, &key, 1) != 1) break;
@@ -44,10 +46,15 @@ int main(int argc, char** argv) {
     ::close(in);
     const std::string sds = directory + "/" + name.substr(0, name.size() - 4) + ".SDS";
     const int out = ::open(sds.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (out < 0 || ::write(out, header, sizeof header) != sizeof header) return 1;
-    for (int k = 0; k < 11; ++k) {
-      packet[4] = static_cast<char>(k);
-      if (::write(out, packet, sizeof packet) != sizeof packet) return 1;
+    if (out < 0) return 1;
+    if (oneWrite) {
+      if (::write(out, dump, sizeof dump) != sizeof dump) return 1;
+    } else {
+      if (::write(out, header, sizeof header) != sizeof header) return 1;
+      for (int k = 0; k < 11; ++k) {
+        packet[4] = static_cast<char>(k);
+        if (::write(out, packet, sizeof packet) != sizeof packet) return 1;
+      }
     }
     if (::close(out) != 0) return 1;
   }
