@@ -237,6 +237,18 @@ TEST_F(SendTest, AStalledPortStillHearsAStop) {
   }
 }
 
+// A sampler that never answers listens without a handshake: the dump goes
+// out whole, 2 s after the header and 20 ms after each packet.
+TEST_F(SendTest, ASilentSamplerGetsTheFileInOpenLoop) {
+  dir.write("BIRD.SDS", dumpOf(3));
+  start({port_, "BIRD.SDS"});
+  for (int m = 0; m < 4; ++m) ASSERT_FALSE(nextMessage().empty()) << m;
+  EXPECT_EQ(finish(), exited(0));
+  EXPECT_EQ(received, dumpOf(3));
+  EXPECT_NE(dir.read(".err").find("BIRD.SDS: 3 packets sent, open loop, 0 resent"), std::string::npos)
+      << dir.read(".err");
+}
+
 // The other side goes away: the transfer ends as a port failure.
 TEST_F(SendTest, APortThatHangsUpEndsTheRun) {
   dir.write("BIRD.SDS", dumpOf(10));
