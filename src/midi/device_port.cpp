@@ -96,6 +96,8 @@ class DevicePort : public MidiPort {
       if (fds[0].revents & POLLNVAL) return {Status::failed, 0, EBADF};
       if (fds[0].revents & events) return {Status::done, 0, 0};
       if (fds[0].revents & (POLLHUP | POLLERR)) return {Status::hungUp, 0, 0};
+      // Anything else the device tells is no byte to take: it failed.
+      if (fds[0].revents != 0) return {Status::failed, 0, EIO};
     }
   }
 
