@@ -259,19 +259,18 @@ int MemoryHostFiles::statusOf(const std::string& path, HostStatus& status, bool 
   return 0;
 }
 
-int MemoryHostFiles::listDirectory(const std::string& path, std::vector<HostDirectoryEntry>& entries) {
+int MemoryHostFiles::listDirectory(const std::string& path, HostListing& listing) {
   if (const auto fault = dueFault(HostCall::list)) return -fault->error;
   const auto node = resolve(path, true);
   if (!node) return -ENOENT;
   if (node->kind != HostStatus::Kind::directory) return -ENOTDIR;
-  entries.clear();
   const std::string prefix = path == "/" ? "/" : path + "/";
   // Backwards, so that nothing can rely on the host's order.
   for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) {
     const std::string& entry = it->first;
     if (entry.size() > prefix.size() && entry.compare(0, prefix.size(), prefix) == 0 &&
         entry.find('/', prefix.size()) == std::string::npos) {
-      entries.push_back({entry.substr(prefix.size()), it->second->kind, true, it->second->inode});
+      listing.add(std::string_view(entry).substr(prefix.size()), it->second->kind, true, it->second->inode);
     }
   }
   return 0;

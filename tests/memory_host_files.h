@@ -78,7 +78,7 @@ class MemoryHostFiles : public HostFiles {
   int statusOfHandle(int handle, HostStatus& status) override;
   int closeFile(int handle) override;
   int statusOf(const std::string& path, HostStatus& status, bool followLinks) override;
-  int listDirectory(const std::string& path, std::vector<HostDirectoryEntry>& entries) override;
+  int listDirectory(const std::string& path, HostListing& listing) override;
   int removeEntry(const std::string& path) override;
   std::string workingDirectory() override { return workingDirectory_; }
 

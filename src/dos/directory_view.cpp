@@ -1,43 +1,32 @@
 #include "dos/directory_view.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <optional>
 
 #include "dos/dos_names.h"
 #include "values/text.h"
 
 namespace quentar {
 
-DirectoryView::DirectoryView(std::vector<DosEntry> entries, DirectoryStamp stamp, const DosNameBook& book)
-    : entries_(std::move(entries)), stamp_(stamp), hostBases_(book.hostBases()) {
-  byDosName_.reserve(entries_.size());
-  for (std::size_t i = 0; i < entries_.size(); ++i) byDosName_.emplace(entries_[i].dosName, i);
-  for (const std::string& name : book.givenNames()) {
-    if (!byDosName_.count(name)) gone_.push_back(name);
-  }
+DosEntry DirectoryView::entry(std::size_t i) const {
+  const std::uint8_t kind = kinds_[i];
+  return {book_.dosName(i), book_.hostName(i), (kind & kRegularFile) != 0, (kind & kDirectory) != 0};
 }
 
-DosNameBook DirectoryView::book() const {
-  DosNameBook book;
-  for (const DosEntry& entry : entries_) book.give(entry.hostName, entry.dosName);
-  for (const std::string& name : gone_) book.keepGiven(name);
-  for (const auto& [dosBase, hostBase] : hostBases_) book.noteAliasBase(dosBase, hostBase);
-  return book;
+std::optional<DosEntry> DirectoryView::find(std::string_view dosName) const {
+  const auto found = book_.findDos(dosName);
+  if (!found) return std::nullopt;
+  return entry(*found);
 }
 
-const HostBase* DirectoryView::hostBaseOf(std::string_view dosBase) const {
-  const auto found = hostBases_.find(std::string(dosBase));
-  return found == hostBases_.end() ? nullptr : &found->second;
+std::optional<DosEntry> DirectoryView::findHost(std::string_view hostName) const {
+  const auto found = book_.findHost(hostName);
+  if (!found) return std::nullopt;
+  return entry(*found);
 }
 
-const DosEntry* DirectoryView::find(std::string_view dosName) const {
-  const auto found = byDosName_.find(std::string(dosName));
-  return found == byDosName_.end() ? nullptr : &entries_[found->second];
-}
-
-void DirectoryView::add(DosEntry entry) {
-  if (!byDosName_.emplace(entry.dosName, entries_.size()).second) return;
-  entries_.push_back(std::move(entry));
+void DirectoryView::add(std::string_view dosName, std::string_view hostName, std::uint8_t kind) {
+  if (book_.add(hostName, DosName(dosName))) kinds_.push_back(kind);
 }
 
 std::string joinHostPath(std::string_view directory, std::string_view name) {
@@ -51,50 +40,48 @@ namespace {
 
 // A listing's entries and what is asked of them on the host: their creation
 // keys, and the kind of what a link or an untyped entry leads to.
-class Listing {
+class Listing : public HostNameList {
  public:
   Listing(HostFiles& host, const std::string& hostPath) : host_(host), hostPath_(hostPath) {}
 
   // With `sorted`, in ascending byte order of host names.
   int read(bool sorted) {
-    const int error = host_.listDirectory(hostPath_, entries_);
+    const int error = host_.listDirectory(hostPath_, listing_);
     if (error < 0) return error;
+    auto& entries = listing_.entries;
+    entries.shrink_to_fit();
     if (sorted) {
-      std::sort(entries_.begin(), entries_.end(),
-                [](const HostDirectoryEntry& a, const HostDirectoryEntry& b) { return a.name < b.name; });
+      const NameText& names = listing_.names;
+      std::sort(entries.begin(), entries.end(), [&names](const HostListing::Entry& a, const HostListing::Entry& b) {
+        return names[a.name()] < names[b.name()];
+      });
     }
-    // The names move out: the entries keep what the listing told of them.
-    names_.reserve(entries_.size());
-    for (HostDirectoryEntry& entry : entries_) names_.push_back(std::move(entry.name));
     return 0;
   }
 
-  std::vector<std::string>& names() { return names_; }
+  std::size_t size() const override { return listing_.entries.size(); }
+  std::string_view at(std::size_t i) const override { return (*names_)[listing_.entries[i].name()]; }
 
   // The birth time where the file system keeps one; once it is seen not
-  // to, the listing's inode numbers serve without asking the host. Each
-  // entry's key is asked of the host once, however many namings need it.
+  // to, the listing's inode numbers serve without asking the host.
   CreationKey creationKey(std::size_t i) {
-    if (const auto known = asked_.find(i); known != asked_.end()) return known->second;
-    const HostDirectoryEntry& entry = entries_[i];
-    CreationKey key{false, 0, 0, entry.inode};
+    const HostListing::Entry& entry = listing_.entries[i];
     if (birthTimes_) {
       HostStatus status;
-      if (host_.statusOf(joinHostPath(hostPath_, names_[i]), status, false) == 0) {
-        if (status.hasBirth) key = {true, status.birthSeconds, status.birthNanoseconds, status.inode};
-        else birthTimes_ = false;
+      if (host_.statusOf(joinHostPath(hostPath_, at(i)), status, false) == 0) {
+        if (status.hasBirth) return {true, status.birthSeconds, status.birthNanoseconds, status.inode};
+        birthTimes_ = false;
       }
     }
-    if (key.hasBirth) asked_.emplace(i, key);
-    return key;
+    return {false, 0, 0, entry.inode};
   }
 
   // What the entry is, links followed.
   HostStatus::Kind kindOf(std::size_t i) {
-    const HostDirectoryEntry& entry = entries_[i];
+    const HostListing::Entry& entry = listing_.entries[i];
     if (entry.kindKnown && entry.kind != HostStatus::Kind::symbolicLink) return entry.kind;
     HostStatus status;
-    if (host_.statusOf(joinHostPath(hostPath_, names_[i]), status, true) != 0) return HostStatus::Kind::other;
+    if (host_.statusOf(joinHostPath(hostPath_, at(i)), status, true) != 0) return HostStatus::Kind::other;
     return status.kind;
   }
 
@@ -102,30 +89,40 @@ class Listing {
     return [this](std::size_t i) { return creationKey(i); };
   }
 
+  // The book of the listing's entries, unnamed, which takes over their
+  // names: the listing reads them from `book` afterwards.
+  void makeBook(std::optional<DosNameBook>& book) {
+    book.emplace(std::move(listing_.names));
+    for (const HostListing::Entry& entry : listing_.entries) book->addUnnamed(entry.name());
+    names_ = &book->text();
+  }
+
  private:
   HostFiles& host_;
   const std::string& hostPath_;
-  std::vector<HostDirectoryEntry> entries_;
-  std::vector<std::string> names_;
-  std::unordered_map<std::size_t, CreationKey> asked_;
+  HostListing listing_;
+  const NameText* names_ = &listing_.names;
   bool birthTimes_ = true;
 };
 
 }  // namespace
 
-DirectoryView readDirectoryView(HostFiles& host, const std::string& hostPath,
-                                const DirectoryStamp& stamp, int& error, DosNameBook book) {
+DirectoryView readDirectoryView(HostFiles& host, const std::string& hostPath, const DirectoryStamp& stamp,
+                                int& error, const DosNameBook& earlier) {
   Listing listing(host, hostPath);
   error = listing.read(true);
-  if (error < 0) return DirectoryView({}, {}, book);
-  std::vector<std::string> dosNames = assignDosNames(listing.names(), listing.keys(), book);
-  std::vector<DosEntry> entries(dosNames.size());
-  for (std::size_t i = 0; i < dosNames.size(); ++i) {
+  if (error < 0) return {};
+  std::optional<DosNameBook> book;
+  listing.makeBook(book);
+  nameEntries(*book, listing.keys(), earlier);
+  std::vector<std::uint8_t> kinds(listing.size());
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
     const HostStatus::Kind kind = listing.kindOf(i);
-    entries[i] = {std::move(dosNames[i]), std::move(listing.names()[i]),
-                  kind == HostStatus::Kind::regular, kind == HostStatus::Kind::directory};
+    kinds[i] = kind == HostStatus::Kind::regular     ? DirectoryView::kRegularFile
+               : kind == HostStatus::Kind::directory ? DirectoryView::kDirectory
+                                                     : 0;
   }
-  return DirectoryView(std::move(entries), stamp, book);
+  return DirectoryView(std::move(*book), std::move(kinds), stamp);
 }
 
 namespace {
@@ -169,11 +166,12 @@ std::optional<NamedEntry> nameOneEntry(HostFiles& host, const std::string& hostP
   if (auto named = nameByProbes(host, hostPath, hostName)) return named;
   Listing listing(host, hostPath);
   if (listing.read(false) < 0) return std::nullopt;
-  const auto& names = listing.names();
-  const auto found = std::find(names.begin(), names.end(), hostName);
-  if (found == names.end()) return std::nullopt;
-  const auto i = static_cast<std::size_t>(found - names.begin());
-  return NamedEntry{dosNameOf(names, i, listing.keys()), listing.kindOf(i) == HostStatus::Kind::directory};
+  for (std::size_t i = 0; i < listing.size(); ++i) {
+    if (listing.at(i) == hostName) {
+      return NamedEntry{dosNameOf(listing, i, listing.keys()), listing.kindOf(i) == HostStatus::Kind::directory};
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace quentar

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "dos/dos_aliases.h"
@@ -15,9 +14,10 @@
 
 namespace quentar {
 
+// One entry of a view, valid while the view stands.
 struct DosEntry {
-  std::string dosName;
-  std::string hostName;
+  std::string_view dosName;
+  std::string_view hostName;
   bool regularFile = false;  // a regular file, or a link to one
   bool directory = false;    // a directory, or a link to one
 };
@@ -37,42 +37,70 @@ struct DirectoryStamp {
 
 class DirectoryView {
  public:
-  DirectoryView() = default;
-  // `entries` in ascending byte order of host names, with the DOS names
-  // that `book` holds for them.
-  DirectoryView(std::vector<DosEntry> entries, DirectoryStamp stamp, const DosNameBook& book);
+  // The kinds of what an entry leads to.
+  static constexpr std::uint8_t kRegularFile = 1;
+  static constexpr std::uint8_t kDirectory = 2;
 
-  // In ascending byte order of host names, then the entries added since.
-  const std::vector<DosEntry>& entries() const { return entries_; }
-  const DosEntry* find(std::string_view dosName) const;
+  DirectoryView() = default;
+  // The entries of `book`, of the kinds `kinds` (by position).
+  DirectoryView(DosNameBook book, std::vector<std::uint8_t> kinds, DirectoryStamp stamp)
+      : book_(std::move(book)), kinds_(std::move(kinds)), stamp_(stamp) {}
+
+  // The entries in ascending byte order of host names, then those added since.
+  class Entries {
+   public:
+    class Iterator {
+     public:
+      Iterator(const DirectoryView& view, std::size_t at) : view_(&view), at_(at) {}
+      DosEntry operator*() const { return view_->entry(at_); }
+      Iterator& operator++() {
+        ++at_;
+        return *this;
+      }
+      bool operator==(const Iterator& other) const { return at_ == other.at_; }
+
+     private:
+      const DirectoryView* view_;
+      std::size_t at_;
+    };
+    explicit Entries(const DirectoryView& view) : view_(view) {}
+    Iterator begin() const { return {view_, 0}; }
+    Iterator end() const { return {view_, view_.book_.size()}; }
+    std::size_t size() const { return view_.book_.size(); }
+
+   private:
+    const DirectoryView& view_;
+  };
+  Entries entries() const { return Entries(*this); }
+  DosEntry entry(std::size_t i) const;
+  std::optional<DosEntry> find(std::string_view dosName) const;
+  std::optional<DosEntry> findHost(std::string_view hostName) const;
   // A file made under a DOS name the view did not hold.
-  void add(DosEntry entry);
+  void add(std::string_view dosName, std::string_view hostName, std::uint8_t kind);
 
   // The stamp goes, the names given stay: a directory that cannot be read
   // now is read afresh when it can.
   void forget() { stamp_ = {}; }
 
   // The names given so far, for the next reading of the directory.
-  DosNameBook book() const;
+  const DosNameBook& book() const { return book_; }
   // The host base whose files take the alias base `dosBase`.
-  const HostBase* hostBaseOf(std::string_view dosBase) const;
+  std::optional<HostBase> hostBaseOf(std::string_view dosBase) const { return book_.hostBaseOf(dosBase); }
 
   const DirectoryStamp& stamp() const { return stamp_; }
   void restamp(const DirectoryStamp& stamp) { stamp_ = stamp; }
 
  private:
-  std::vector<DosEntry> entries_;
-  std::unordered_map<std::string, std::size_t> byDosName_;
+  DosNameBook book_;
+  std::vector<std::uint8_t> kinds_;
   DirectoryStamp stamp_;
-  std::vector<std::string> gone_;  // names given to entries no longer here
-  std::unordered_map<std::string, HostBase> hostBases_;  // by alias base
 };
 
 // Reads a host directory through `host`: its names, DOS names and kinds.
-// The names in `book` stay as they were given. Gives the negated error
+// The names that `book` gave stay as they were given. Gives the negated error
 // number of a failed listing in `error`.
-DirectoryView readDirectoryView(HostFiles& host, const std::string& hostPath,
-                                const DirectoryStamp& stamp, int& error, DosNameBook book = {});
+DirectoryView readDirectoryView(HostFiles& host, const std::string& hostPath, const DirectoryStamp& stamp,
+                                int& error, const DosNameBook& book = DosNameBook());
 
 // The DOS name of one entry of a host directory, and whether it is a
 // directory (or a link to one), found without naming the whole directory:

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
-#include <optional>
+#include <charconv>
+#include <unordered_map>
 
-#include "dos/dos_names.h"
 #include "values/name_characters.h"
 #include "values/text.h"
 
@@ -19,42 +18,9 @@ bool madeBefore(const CreationKey& a, const CreationKey& b) {
   return a.inode < b.inode;
 }
 
-const std::string* DosNameBook::dosNameOf(const std::string& hostName) const {
-  const auto found = byHost_.find(hostName);
-  return found == byHost_.end() ? nullptr : &found->second;
-}
-
-void DosNameBook::give(const std::string& hostName, const std::string& dosName) {
-  byHost_.emplace(hostName, dosName);
-  given_.insert(dosName);
-}
-
-const HostBase* DosNameBook::hostBaseOf(const std::string& dosBase) const {
-  const auto found = hostBases_.find(dosBase);
-  return found == hostBases_.end() ? nullptr : &found->second;
-}
-
-const std::string* DosNameBook::aliasBaseOf(const std::string& hostBase) const {
-  const auto found = aliasBases_.find(hostBase);
-  return found == aliasBases_.end() ? nullptr : &found->second;
-}
-
-void DosNameBook::noteAliasBase(const std::string& dosBase, const HostBase& hostBase) {
-  hostBases_.emplace(dosBase, hostBase);
-  aliasBases_.emplace(hostBase.name, dosBase);
-}
-
 namespace {
 
-// Upper case, blanks and dots dropped, other unusable bytes turned into "_".
-std::string aliasPart(std::string_view s) {
-  std::string out;
-  for (char c : upperCase(s)) {
-    if (c == ' ' || c == '.') continue;
-    out += isDosNameCharacter(c) ? c : '_';
-  }
-  return out;
-}
+std::size_t hashOf(std::string_view s) { return std::hash<std::string_view>()(s); }
 
 // A host name's base (up to its last dot) and extension.
 std::string_view hostBaseOf(std::string_view host) { return host.substr(0, host.rfind('.')); }
@@ -63,221 +29,488 @@ std::string_view hostExtensionOf(std::string_view host) {
   return dot == std::string_view::npos ? std::string_view() : host.substr(dot + 1);
 }
 
-// What competes for one alias: the first six characters of the alias base.
-std::string kindOf(std::string_view host) { return aliasPart(hostBaseOf(host)).substr(0, 6); }
-
-std::string numberedBase(const std::string& aliasBase, int n) {
-  const std::string tail = "~" + std::to_string(n);
-  return aliasBase.substr(0, 8 - tail.size()) + tail;
+// What an alias makes of host characters: upper case, blanks and dots
+// dropped, other unusable bytes turned into "_"; at most `longest` of them.
+DosName aliasPart(std::string_view s, std::size_t longest) {
+  char out[DosName::kLongest];
+  std::size_t size = 0;
+  for (char c : s) {
+    if (size == longest) break;
+    if (c == ' ' || c == '.') continue;
+    const char upper = upperCaseLetter(c);
+    out[size++] = isDosNameCharacter(upper) ? upper : '_';
+  }
+  return DosName(std::string_view(out, size));
 }
 
-std::string withExtension(const std::string& base, const std::string& extension) {
-  return extension.empty() ? base : base + "." + extension;
+// What competes for one alias: the first six characters of the alias base,
+// all that a numbered base keeps of it.
+DosName kindOfBase(std::string_view hostBase) { return aliasPart(hostBase, 6); }
+DosName kindOf(std::string_view host) { return kindOfBase(hostBaseOf(host)); }
+DosName aliasExtensionOf(std::string_view host) { return aliasPart(hostExtensionOf(host).substr(0, 3), 3); }
+
+DosName joined(std::string_view base, std::string_view extension) {
+  char out[DosName::kLongest + 1];
+  std::size_t size = std::min(base.size(), DosName::kLongest);
+  std::copy_n(base.data(), size, out);
+  if (!extension.empty()) {
+    out[size++] = '.';
+    const std::size_t rest = std::min(extension.size(), DosName::kLongest + 1 - size);
+    std::copy_n(extension.data(), rest, out + size);
+    size += rest;
+  }
+  return DosName(std::string_view(out, size));
 }
+
+DosName numberedBase(const DosName& kind, std::uint32_t n) {
+  char out[24];
+  char tail[12] = {'~'};
+  const auto tailSize = static_cast<std::size_t>(std::to_chars(tail + 1, tail + sizeof tail, n).ptr - tail);
+  const std::size_t kept = std::min(kind.view().size(), tailSize < 8 ? 8 - tailSize : 0);
+  std::copy_n(kind.view().data(), kept, out);
+  std::copy_n(tail, tailSize, out + kept);
+  return DosName(std::string_view(out, kept + tailSize));
+}
+
+// The host name in upper case when that is a valid 8.3 name.
+std::optional<DosName> validUpperCase(std::string_view host) {
+  if (host.size() > DosName::kLongest) return std::nullopt;
+  char upper[DosName::kLongest];
+  for (std::size_t i = 0; i < host.size(); ++i) upper[i] = upperCaseLetter(host[i]);
+  const std::string_view name(upper, host.size());
+  if (!isValidDosName(name)) return std::nullopt;
+  return DosName(name);
+}
+
+bool lessIgnoringCase(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const char x = upperCaseLetter(a[i]);
+    const char y = upperCaseLetter(b[i]);
+    if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+  }
+  return a.size() < b.size();
+}
+
+// A creation key as one ordered value: birth times first, in their order,
+// then inode numbers. Equal keys are made at the same time.
+struct Made {
+  bool noBirth = false;
+  std::int64_t seconds = 0;
+  std::uint64_t rest = 0;  // nanoseconds, or the inode without a birth time
+
+  explicit Made(const CreationKey& key)
+      : noBirth(!key.hasBirth), seconds(key.hasBirth ? key.seconds : 0),
+        rest(key.hasBirth ? static_cast<std::uint64_t>(key.nanoseconds) : key.inode) {}
+  // Nanoseconds are below 10^9: their order as unsigned numbers is theirs.
+  friend bool operator<(const Made& a, const Made& b) {
+    if (a.noBirth != b.noBirth) return b.noBirth;
+    if (a.seconds != b.seconds) return a.seconds < b.seconds;
+    return a.rest < b.rest;
+  }
+};
+
+// Which alias kinds a naming looks at: those that share the first `length`
+// characters of `kind` (with 6, the kind itself).
+struct KindFilter {
+  DosName kind;
+  std::size_t length = 6;
+  bool admits(const DosName& other) const {
+    return other.view().substr(0, length) == kind.view().substr(0, length);
+  }
+};
+
+constexpr std::uint32_t kNone = UINT32_MAX;
 
 // The aliased files of one host base.
 struct AliasGroup {
-  std::string hostBase;
-  std::string aliasBase;
-  std::string kind;  // the alias base's first six characters
-  std::vector<std::size_t> files;       // in ascending order of host names
-  std::vector<std::string> extensions;  // the alias extension of each
+  std::uint32_t firstFile = 0;  // the one of the smallest host name
+  std::uint32_t baseSize = 0;   // its host base: the first baseSize bytes of its name
+  DosName kind;
   bool splitOff = false;  // a file whose alias another file of its base has
-  std::optional<CreationKey> created;
-  int number = 0;  // the alias number given, 0 before
+  std::uint32_t number = 0;  // the alias number given, 0 before
+  std::uint32_t head = kNone;
+  std::uint32_t tail = kNone;
 };
 
+// Names the unnamed entries of a book.
 class Naming {
  public:
-  Naming(const std::vector<std::string>& hostNames, const CreationKeys& creationKeys,
-         const DosNameBook& book)
-      : hosts_(hostNames), creationKeys_(creationKeys), book_(book), names_(hostNames.size()),
-        keys_(hostNames.size()) {}
+  Naming(DosNameBook& book, const CreationKeys& creationKeys, const DosNameBook& earlier,
+         const KindFilter* filter)
+      : book_(book), creationKeys_(creationKeys), earlier_(earlier), filter_(filter) {}
 
-  // Names every entry, or, with `onlyKind`, the entries whose alias would
-  // be of that kind. Gives false when an alias number reached 10 there: the
-  // numbers of other kinds can then meet them.
-  bool run(const std::string* onlyKind) {
-    std::vector<std::size_t> aliased;
-    nameValidOnes(onlyKind, aliased);
-    groupAliased(aliased, onlyKind);
+  // The highest alias number given.
+  std::uint32_t run() {
+    std::vector<std::uint32_t> aliased = nameValidOnes();
+    groupAliased(aliased);
+    aliased = {};
     tryKnownAliasBases();
     numberGroups();
-    if (!onlyKind) return true;
-    return std::all_of(groups_.begin(), groups_.end(), [](const AliasGroup& g) { return g.number < 10; });
+    std::uint32_t highest = 0;
+    for (const AliasGroup& group : groups_) highest = std::max(highest, group.number);
+    return highest;
   }
 
-  std::vector<std::string>& names() { return names_; }
-  const std::vector<AliasGroup>& groups() const { return groups_; }
+  // Notes the alias bases given.
+  void noteAliasBases() {
+    for (const AliasGroup& group : groups_) {
+      if (!group.splitOff) book_.noteAliasBase(numberedBase(group.kind, group.number), host(group.firstFile));
+    }
+  }
 
  private:
-  const CreationKey& keyOf(std::size_t i) {
-    if (!keys_[i]) keys_[i] = creationKeys_(i);
-    return *keys_[i];
+  std::string_view host(std::uint32_t i) const { return book_.hostName(i); }
+  std::string_view baseOf(const AliasGroup& group) const { return host(group.firstFile).substr(0, group.baseSize); }
+  Made madeOf(std::uint32_t i) const { return Made(creationKeys_(i)); }
+
+  bool taken(const DosName& name) const {
+    return earlier_.given(name.view()) || book_.findDos(name.view()) ||
+           std::find(extraTaken_.begin(), extraTaken_.end(), name) != extraTaken_.end();
   }
-  bool earlier(std::size_t a, std::size_t b) {
-    if (madeBefore(keyOf(a), keyOf(b))) return true;
-    if (madeBefore(keyOf(b), keyOf(a))) return false;
-    return hosts_[a] < hosts_[b];
-  }
-  bool taken(const std::string& name) const { return book_.given(name) || taken_.count(name) > 0; }
+  bool admitted(std::string_view hostName) const { return !filter_ || filter_->admits(kindOf(hostName)); }
 
   // Kept names first; a valid name is its own, and of case twins the one
-  // made first keeps it; every other entry goes into `aliased`.
-  void nameValidOnes(const std::string* onlyKind, std::vector<std::size_t>& aliased) {
-    std::unordered_map<std::string, std::vector<std::size_t>> twins;
-    for (std::size_t i = 0; i < hosts_.size(); ++i) {
-      if (const std::string* kept = book_.dosNameOf(hosts_[i])) {
-        names_[i] = *kept;
-        continue;
-      }
-      std::string upper = upperCase(hosts_[i]);
-      if (isValidDosName(upper)) {
-        twins[std::move(upper)].push_back(i);
-      } else if (!onlyKind || kindOf(hosts_[i]) == *onlyKind) {
+  // made first keeps it. Gives every other entry.
+  std::vector<std::uint32_t> nameValidOnes() {
+    std::vector<std::uint32_t> valid;
+    std::vector<std::uint32_t> aliased;
+    for (std::uint32_t i = 0; i < book_.size(); ++i) {
+      if (!book_.dosName(i).empty()) continue;
+      const std::string_view name = host(i);
+      if (const auto kept = earlier_.dosNameOf(name)) {
+        book_.name(i, DosName(*kept));
+      } else if (validUpperCase(name)) {
+        valid.push_back(i);
+      } else if (admitted(name)) {
         aliased.push_back(i);
       }
     }
-    for (auto& [upper, entries] : twins) {
-      const bool free = !book_.given(upper);
-      // Only the twins that may go to the kind asked for need their order.
-      if (free && entries.size() > 1 && (!onlyKind || kindOf(hosts_[entries[0]]) == *onlyKind)) {
-        std::sort(entries.begin(), entries.end(), [this](std::size_t a, std::size_t b) { return earlier(a, b); });
-      } else if (free && entries.size() > 1) {
-        taken_.insert(upper);
+    // Case twins side by side.
+    std::sort(valid.begin(), valid.end(), [this](std::uint32_t a, std::uint32_t b) {
+      if (lessIgnoringCase(host(a), host(b))) return true;
+      if (lessIgnoringCase(host(b), host(a))) return false;
+      return a < b;
+    });
+    std::vector<std::pair<Made, std::uint32_t>> twins;
+    for (std::size_t start = 0; start < valid.size();) {
+      const DosName upper = *validUpperCase(host(valid[start]));
+      std::size_t end = start + 1;
+      while (end < valid.size() && *validUpperCase(host(valid[end])) == upper) ++end;
+      const bool free = !earlier_.given(upper.view());
+      if (free && end - start > 1 && admitted(host(valid[start]))) {
+        // Only the twins that may go to the kinds asked for need their order.
+        twins.clear();
+        for (std::size_t k = start; k < end; ++k) twins.emplace_back(madeOf(valid[k]), valid[k]);
+        std::sort(twins.begin(), twins.end(), [this](const auto& a, const auto& b) {
+          if (a.first < b.first) return true;
+          if (b.first < a.first) return false;
+          return host(a.second) < host(b.second);
+        });
+        for (std::size_t k = start; k < end; ++k) valid[k] = twins[k - start].second;
+      } else if (free && end - start > 1) {
+        extraTaken_.push_back(upper);
+        start = end;
         continue;
       }
-      std::size_t first = 0;
-      if (free) {
-        names_[entries[0]] = upper;
-        taken_.insert(upper);
-        first = 1;
-      }
-      for (std::size_t k = first; k < entries.size(); ++k) aliased.push_back(entries[k]);
+      std::size_t first = start;
+      if (free) book_.name(valid[first++], upper);
+      for (std::size_t k = first; k < end; ++k) aliased.push_back(valid[k]);
+      start = end;
     }
+    return aliased;
   }
 
+  bool hasExtension(const AliasGroup& group, const DosName& extension) const {
+    for (std::uint32_t at = group.head; at != kNone; at = links_[at].next) {
+      if (aliasExtensionOf(host(links_[at].entry)) == extension) return true;
+    }
+    return false;
+  }
 
-  void groupAliased(std::vector<std::size_t>& aliased, const std::string* onlyKind) {
-    std::sort(aliased.begin(), aliased.end(), [this](std::size_t a, std::size_t b) { return hosts_[a] < hosts_[b]; });
-    std::unordered_map<std::string, std::size_t> byBase;
-    for (std::size_t i : aliased) {
-      const std::string hostBase(hostBaseOf(hosts_[i]));
-      const std::string extension = aliasPart(hostExtensionOf(hosts_[i]).substr(0, 3));
-      const auto found = byBase.find(hostBase);
-      AliasGroup* group = found == byBase.end() ? nullptr : &groups_[found->second];
-      if (group && std::find(group->extensions.begin(), group->extensions.end(), extension) !=
-                       group->extensions.end()) {
+  void groupAliased(std::vector<std::uint32_t>& aliased) {
+    std::sort(aliased.begin(), aliased.end(), [this](std::uint32_t a, std::uint32_t b) { return host(a) < host(b); });
+    IndexTable byBase;
+    const auto groupHash = [this](std::uint32_t g) { return hashOf(baseOf(groups_[g])); };
+    links_.reserve(aliased.size());
+    for (const std::uint32_t i : aliased) {
+      const std::string_view base = hostBaseOf(host(i));
+      const std::size_t hash = hashOf(base);
+      const auto found = byBase.find(hash, [&](std::uint32_t g) { return baseOf(groups_[g]) == base; });
+      AliasGroup* group = found ? &groups_[*found] : nullptr;
+      if (group && hasExtension(*group, aliasExtensionOf(host(i)))) {
         group = nullptr;  // "x.vocx" beside "x.voc": a base of its own
       }
       if (!group) {
         AliasGroup made;
-        made.hostBase = hostBase;
-        made.aliasBase = aliasPart(hostBase);
-        made.kind = made.aliasBase.substr(0, 6);
-        made.splitOff = found != byBase.end();
-        if (onlyKind && made.kind != *onlyKind) continue;
-        if (!made.splitOff) byBase.emplace(hostBase, groups_.size());
-        groups_.push_back(std::move(made));
+        made.firstFile = i;
+        made.baseSize = static_cast<std::uint32_t>(base.size());
+        made.kind = kindOfBase(base);
+        made.splitOff = found.has_value();
+        if (filter_ && !filter_->admits(made.kind)) continue;
+        groups_.push_back(made);
+        if (!made.splitOff) byBase.insert(static_cast<std::uint32_t>(groups_.size() - 1), hash, groupHash);
         group = &groups_.back();
       }
-      group->files.push_back(i);
-      group->extensions.push_back(extension);
+      const auto link = static_cast<std::uint32_t>(links_.size());
+      links_.push_back({i, kNone});
+      if (group->head == kNone) group->head = link;
+      else links_[group->tail].next = link;
+      group->tail = link;
     }
   }
 
   // Gives `group` number `n` if every file of it is free there.
-  bool give(AliasGroup& group, int n) {
-    const std::string base = numberedBase(group.aliasBase, n);
+  bool give(std::uint32_t g, std::uint32_t n) {
+    AliasGroup& group = groups_[g];
+    const DosName base = numberedBase(group.kind, n);
     // An alias base belongs to one host base for the whole run, whatever
     // the extensions its files have so far.
-    if (const HostBase* owner = book_.hostBaseOf(base); owner && owner->name != group.hostBase) return false;
-    if (givenBases_.count(base) > 0) return false;
-    for (const std::string& extension : group.extensions) {
-      if (taken(withExtension(base, extension))) return false;
-    }
-    givenBases_.insert(base);
-    for (std::size_t k = 0; k < group.files.size(); ++k) {
-      names_[group.files[k]] = withExtension(base, group.extensions[k]);
-      taken_.insert(names_[group.files[k]]);
+    if (const auto owner = earlier_.hostBaseOf(base.view()); owner && owner->name != baseOf(group)) return false;
+    const std::size_t hash = hashOf(base.view());
+    const auto givenBase = [this](std::uint32_t other) {
+      return numberedBase(groups_[other].kind, groups_[other].number);
+    };
+    if (givenBases_.find(hash, [&](std::uint32_t other) { return givenBase(other) == base; })) return false;
+    for (std::uint32_t at = group.head; at != kNone; at = links_[at].next) {
+      if (taken(joined(base.view(), aliasExtensionOf(host(links_[at].entry)).view()))) return false;
     }
     group.number = n;
+    givenBases_.insert(g, hash, [&](std::uint32_t other) { return hashOf(givenBase(other).view()); });
+    for (std::uint32_t at = group.head; at != kNone; at = links_[at].next) {
+      const std::uint32_t entry = links_[at].entry;
+      book_.name(entry, joined(base.view(), aliasExtensionOf(host(entry)).view()));
+    }
     return true;
   }
 
   // A base given an alias base earlier in the run keeps it for new files.
   void tryKnownAliasBases() {
-    for (AliasGroup& group : groups_) {
-      if (group.splitOff) continue;
-      const std::string* known = book_.aliasBaseOf(group.hostBase);
+    for (std::uint32_t g = 0; g < groups_.size(); ++g) {
+      if (groups_[g].splitOff) continue;
+      const auto known = earlier_.aliasBaseOf(baseOf(groups_[g]));
       if (!known) continue;
       const auto tilde = known->rfind('~');
-      const int n = tilde == std::string::npos ? 0 : std::atoi(known->c_str() + tilde + 1);
-      if (n > 0 && numberedBase(group.aliasBase, n) == *known) give(group, n);
+      std::uint32_t n = 0;
+      if (tilde != std::string_view::npos) std::from_chars(known->data() + tilde + 1, known->data() + known->size(), n);
+      if (n > 0 && numberedBase(groups_[g].kind, n).view() == *known) give(g, n);
     }
+  }
+
+  // The files of a group as an ordered list of positions.
+  bool filesBefore(const AliasGroup& a, const AliasGroup& b) const {
+    std::uint32_t x = a.head;
+    std::uint32_t y = b.head;
+    for (; x != kNone && y != kNone; x = links_[x].next, y = links_[y].next) {
+      if (links_[x].entry != links_[y].entry) return links_[x].entry < links_[y].entry;
+    }
+    return x == kNone && y != kNone;
   }
 
   // A kind with one base takes the first free number; the bases of kinds
   // that several compete for are numbered in the order they were made.
   void numberGroups() {
-    std::unordered_map<std::string, int> bases;
-    for (const AliasGroup& group : groups_) {
-      if (group.number == 0) ++bases[group.kind];
+    std::vector<std::uint32_t> open;
+    for (std::uint32_t g = 0; g < groups_.size(); ++g) {
+      if (groups_[g].number == 0) open.push_back(g);
     }
-    std::vector<AliasGroup*> alone;
-    std::vector<AliasGroup*> competing;
-    for (AliasGroup& group : groups_) {
-      if (group.number != 0) continue;
-      (bases[group.kind] == 1 ? alone : competing).push_back(&group);
-    }
-    std::sort(alone.begin(), alone.end(), [](const AliasGroup* a, const AliasGroup* b) { return a->kind < b->kind; });
-    for (AliasGroup* group : alone) {
-      for (int n = 1; !give(*group, n); ++n) {
-      }
-    }
-    for (AliasGroup* group : competing) {
-      for (std::size_t i : group->files) {
-        if (!group->created || madeBefore(keyOf(i), *group->created)) group->created = keyOf(i);
-      }
-    }
-    std::sort(competing.begin(), competing.end(), [](const AliasGroup* a, const AliasGroup* b) {
-      if (madeBefore(*a->created, *b->created)) return true;
-      if (madeBefore(*b->created, *a->created)) return false;
-      return a->hostBase != b->hostBase ? a->hostBase < b->hostBase : a->files < b->files;
+    std::sort(open.begin(), open.end(), [this](std::uint32_t a, std::uint32_t b) {
+      return groups_[a].kind != groups_[b].kind ? groups_[a].kind < groups_[b].kind : a < b;
     });
-    std::unordered_map<std::string, int> next;
-    for (AliasGroup* group : competing) {
-      int& n = next[group->kind];
-      for (n = std::max(n, 1); !give(*group, n); ++n) {
+    struct Competitor {
+      Made created;
+      std::uint32_t group;
+      std::uint32_t kindSlot;
+    };
+    std::vector<Competitor> competing;
+    std::uint32_t kinds = 0;
+    for (std::size_t start = 0; start < open.size(); ++kinds) {
+      std::size_t end = start + 1;
+      while (end < open.size() && groups_[open[end]].kind == groups_[open[start]].kind) ++end;
+      if (end - start == 1) {
+        for (std::uint32_t n = 1; !give(open[start], n); ++n) {
+        }
+      } else {
+        for (std::size_t k = start; k < end; ++k) {
+          const AliasGroup& group = groups_[open[k]];
+          std::optional<Made> created;
+          for (std::uint32_t at = group.head; at != kNone; at = links_[at].next) {
+            const Made made = madeOf(links_[at].entry);
+            if (!created || made < *created) created = made;
+          }
+          competing.push_back({*created, open[k], kinds});
+        }
       }
-      ++n;
+      start = end;
+    }
+    std::sort(competing.begin(), competing.end(), [this](const Competitor& a, const Competitor& b) {
+      if (a.created < b.created) return true;
+      if (b.created < a.created) return false;
+      const AliasGroup& x = groups_[a.group];
+      const AliasGroup& y = groups_[b.group];
+      if (baseOf(x) != baseOf(y)) return baseOf(x) < baseOf(y);
+      return filesBefore(x, y);
+    });
+    std::vector<std::uint32_t> next(kinds, 1);
+    for (const Competitor& competitor : competing) {
+      std::uint32_t n = next[competitor.kindSlot];
+      while (!give(competitor.group, n)) ++n;
+      next[competitor.kindSlot] = n + 1;
     }
   }
 
-  const std::vector<std::string>& hosts_;
+  struct Link {
+    std::uint32_t entry;
+    std::uint32_t next;
+  };
+
+  DosNameBook& book_;
   const CreationKeys& creationKeys_;
-  const DosNameBook& book_;
-  std::vector<std::string> names_;
-  std::vector<std::optional<CreationKey>> keys_;
-  std::unordered_set<std::string> taken_;
-  std::unordered_set<std::string> givenBases_;
+  const DosNameBook& earlier_;
+  const KindFilter* filter_;
+  std::vector<DosName> extraTaken_;  // names that twins of other kinds take
   std::vector<AliasGroup> groups_;
+  std::vector<Link> links_;  // each group's files in ascending order of host names
+  IndexTable givenBases_;    // groups by the alias base given
 };
+
+}  // namespace
+
+std::optional<std::size_t> DosNameBook::findDos(std::string_view dosName) const {
+  return byDos_.find(hashOf(dosName), [&](std::uint32_t i) { return entries_[i].dos.view() == dosName; });
+}
+
+std::optional<std::size_t> DosNameBook::findHost(std::string_view hostName) const {
+  const auto sortedEnd = entries_.begin() + static_cast<std::ptrdiff_t>(sortedCount_);
+  const auto found = std::lower_bound(entries_.begin(), sortedEnd, hostName,
+                                      [this](const Entry& e, std::string_view name) { return text_[e.host] < name; });
+  if (found != sortedEnd && text_[found->host] == hostName) return static_cast<std::size_t>(found - entries_.begin());
+  const auto later = laterByHost_.find(hashOf(hostName), [&](std::uint32_t k) {
+    return text_[entries_[sortedCount_ + k].host] == hostName;
+  });
+  if (later) return sortedCount_ + *later;
+  return std::nullopt;
+}
+
+std::optional<std::string_view> DosNameBook::dosNameOf(std::string_view hostName) const {
+  const auto found = findHost(hostName);
+  if (!found || entries_[*found].dos.empty()) return std::nullopt;
+  return entries_[*found].dos.view();
+}
+
+bool DosNameBook::given(std::string_view dosName) const {
+  return findDos(dosName) || std::binary_search(gone_.begin(), gone_.end(), DosName(dosName));
+}
+
+void DosNameBook::addUnnamed(NameRef hostName) {
+  const std::string_view name = text_[hostName];
+  const bool inOrder = sortedCount_ == entries_.size() && (entries_.empty() || text_[entries_.back().host] < name);
+  // A host name may stand twice (a file made under a DOS name beside
+  // one of the same host name): the first is the one found.
+  const bool known = !inOrder && findHost(name);
+  entries_.push_back({hostName, DosName()});
+  if (inOrder) {
+    ++sortedCount_;
+  } else if (!known) {
+    laterByHost_.insert(static_cast<std::uint32_t>(entries_.size() - 1 - sortedCount_), hashOf(name),
+                        [this](std::uint32_t k) { return hashOf(text_[entries_[sortedCount_ + k].host]); });
+  }
+}
+
+void DosNameBook::name(std::size_t i, const DosName& dosName) {
+  entries_[i].dos = dosName;
+  byDos_.insert(static_cast<std::uint32_t>(i), hashOf(dosName.view()),
+                [this](std::uint32_t k) { return hashOf(entries_[k].dos.view()); });
+}
+
+bool DosNameBook::add(std::string_view hostName, const DosName& dosName) {
+  if (findDos(dosName.view())) return false;
+  addUnnamed(text_.add(hostName));
+  name(entries_.size() - 1, dosName);
+  return true;
+}
+
+std::string_view DosNameBook::noteBase(const Note& note) const { return quentar::hostBaseOf(text_[note.firstFile]); }
+
+std::optional<HostBase> DosNameBook::hostBaseOf(std::string_view dosBase) const {
+  const auto found = notesByDosBase_.find(hashOf(dosBase), [&](std::uint32_t k) { return notes_[k].dosBase.view() == dosBase; });
+  if (!found) return std::nullopt;
+  const std::string_view first = text_[notes_[*found].firstFile];
+  return HostBase{quentar::hostBaseOf(first), hostExtensionOf(first)};
+}
+
+std::optional<std::string_view> DosNameBook::aliasBaseOf(std::string_view hostBase) const {
+  const auto found = notesByHostBase_.find(hashOf(hostBase), [&](std::uint32_t k) { return noteBase(notes_[k]) == hostBase; });
+  if (!found) return std::nullopt;
+  return notes_[*found].dosBase.view();
+}
+
+void DosNameBook::insertNote(Note note) {
+  if (hostBaseOf(note.dosBase.view())) return;
+  const auto k = static_cast<std::uint32_t>(notes_.size());
+  notes_.push_back(note);
+  notesByDosBase_.insert(k, hashOf(note.dosBase.view()), [this](std::uint32_t j) { return hashOf(notes_[j].dosBase.view()); });
+  if (!aliasBaseOf(noteBase(note))) {
+    notesByHostBase_.insert(k, hashOf(noteBase(note)), [this](std::uint32_t j) { return hashOf(noteBase(notes_[j])); });
+  }
+}
+
+void DosNameBook::noteAliasBase(const DosName& dosBase, std::string_view firstFile) {
+  if (hostBaseOf(dosBase.view())) return;
+  insertNote({dosBase, text_.add(firstFile)});
+}
+
+void DosNameBook::keepFrom(const DosNameBook& earlier) {
+  std::vector<DosName> gone;
+  for (const Entry& entry : earlier.entries_) {
+    if (!entry.dos.empty() && !findDos(entry.dos.view())) gone.push_back(entry.dos);
+  }
+  for (const DosName& name : earlier.gone_) {
+    if (!findDos(name.view())) gone.push_back(name);
+  }
+  gone.insert(gone.end(), gone_.begin(), gone_.end());
+  std::sort(gone.begin(), gone.end());
+  gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+  gone_ = std::move(gone);
+  // The earlier notes come first: the alias bases given first stay.
+  std::vector<Note> mine = std::move(notes_);
+  notes_ = {};
+  notesByDosBase_ = {};
+  notesByHostBase_ = {};
+  for (const Note& note : earlier.notes_) insertNote({note.dosBase, text_.add(earlier.text_[note.firstFile])});
+  for (const Note& note : mine) insertNote(note);
+}
+
+void nameEntries(DosNameBook& book, const CreationKeys& creationKeys, const DosNameBook& earlier) {
+  Naming naming(book, creationKeys, earlier, nullptr);
+  naming.run();
+  book.keepFrom(earlier);
+  naming.noteAliasBases();
+}
+
+namespace {
+
+DosNameBook bookOf(const std::vector<std::string>& hostNames) {
+  NameText text;
+  std::vector<NameRef> refs;
+  refs.reserve(hostNames.size());
+  for (const std::string& name : hostNames) refs.push_back(text.add(name));
+  DosNameBook book(std::move(text));
+  for (const NameRef ref : refs) book.addUnnamed(ref);
+  return book;
+}
 
 }  // namespace
 
 std::vector<std::string> assignDosNames(const std::vector<std::string>& hostNames,
                                         const CreationKeys& creationKeys, DosNameBook& book) {
-  Naming naming(hostNames, creationKeys, book);
-  naming.run(nullptr);
-  for (const AliasGroup& group : naming.groups()) {
-    if (group.splitOff) continue;
-    book.noteAliasBase(numberedBase(group.aliasBase, group.number),
-                       {group.hostBase, std::string(hostExtensionOf(hostNames[group.files[0]]))});
-  }
-  std::vector<std::string>& names = naming.names();
-  for (std::size_t i = 0; i < hostNames.size(); ++i) book.give(hostNames[i], names[i]);
-  return std::move(names);
+  DosNameBook named = bookOf(hostNames);
+  nameEntries(named, creationKeys, book);
+  std::vector<std::string> names;
+  names.reserve(hostNames.size());
+  for (std::size_t i = 0; i < hostNames.size(); ++i) names.emplace_back(named.dosName(i));
+  book = std::move(named);
+  return names;
 }
 
 std::vector<std::string> assignDosNames(const std::vector<std::string>& hostNames) {
@@ -286,57 +519,74 @@ std::vector<std::string> assignDosNames(const std::vector<std::string>& hostName
       hostNames, [](std::size_t i) { return CreationKey{false, 0, 0, i}; }, book);
 }
 
-namespace {
-
-// Whether the alias base of `host` begins with `kind` and, for a kind of
-// fewer than six characters, ends there: aliasPart without its copy.
-bool hasAliasKind(std::string_view host, std::string_view kind) {
-  std::size_t matched = 0;
-  for (char c : hostBaseOf(host)) {
-    if (c == ' ' || c == '.') continue;
-    if (matched == 6) return true;
-    const char upper = upperCaseLetter(c);
-    if (matched == kind.size() || kind[matched] != (isDosNameCharacter(upper) ? upper : '_')) return false;
-    ++matched;
+std::string dosNameOf(const HostNameList& hostNames, std::size_t which, const CreationKeys& creationKeys) {
+  // Each key asked of the host once, however many namings need it.
+  std::unordered_map<std::size_t, CreationKey> asked;
+  const DosName kind = kindOf(hostNames.at(which));
+  const DosNameBook none;
+  // Only the entries of the kinds that share the first `length` characters
+  // of its own, and own names that could meet an alias (every alias holds a
+  // "~"), bear on its alias while every number given there keeps `length`
+  // characters of its kind: below 10 for six, below 100 for five, and so
+  // on. No number given exceeds the count of those entries, so the longest
+  // length whose limit lies above that count is named once.
+  const auto member = [&](std::size_t i, const KindFilter& filter) {
+    if (i == which || filter.length == 0) return true;
+    const std::string_view name = hostNames.at(i);
+    return name.find('~') != std::string_view::npos || filter.admits(kindOf(name));
+  };
+  std::uint32_t limit = 10;
+  for (std::size_t length = 6;; --length, limit = limit < 10000000 ? limit * 10 : limit) {
+    const KindFilter filter{kind, length};
+    std::size_t members = 0;
+    for (std::size_t i = 0; i < hostNames.size(); ++i) {
+      if (member(i, filter)) ++members;
+    }
+    if (length > 0 && members >= limit) continue;
+    NameText text;
+    std::vector<NameRef> refs;
+    std::vector<std::size_t> from;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < hostNames.size(); ++i) {
+      if (!member(i, filter)) continue;
+      if (i == which) at = from.size();
+      refs.push_back(text.add(hostNames.at(i)));
+      from.push_back(i);
+    }
+    DosNameBook book(std::move(text));
+    for (const NameRef ref : refs) book.addUnnamed(ref);
+    const CreationKeys keys = [&](std::size_t i) {
+      const auto known = asked.find(from[i]);
+      if (known != asked.end()) return known->second;
+      return asked.emplace(from[i], creationKeys(from[i])).first->second;
+    };
+    Naming naming(book, keys, none, length == 0 ? nullptr : &filter);
+    const std::uint32_t highest = naming.run();
+    if ((length == 0 || highest < limit) && !book.dosName(at).empty()) return std::string(book.dosName(at));
   }
-  return matched == kind.size();
 }
-
-}  // namespace
 
 std::string dosNameOf(const std::vector<std::string>& hostNames, std::size_t which,
                       const CreationKeys& creationKeys) {
-  // Only entries of the same kind, and own names that could meet an alias
-  // (every alias holds a "~"), bear on an alias below ~10.
-  const std::string kind = kindOf(hostNames[which]);
-  std::vector<std::string> near;
-  std::vector<std::size_t> from;
-  std::size_t nearWhich = 0;
-  for (std::size_t i = 0; i < hostNames.size(); ++i) {
-    if (i == which || hostNames[i].find('~') != std::string::npos || hasAliasKind(hostNames[i], kind)) {
-      if (i == which) nearWhich = near.size();
-      near.push_back(hostNames[i]);
-      from.push_back(i);
-    }
-  }
-  const CreationKeys nearKeys = [&](std::size_t i) { return creationKeys(from[i]); };
-  const DosNameBook empty;
-  Naming naming(near, nearKeys, empty);
-  if (naming.run(&kind) && !naming.names()[nearWhich].empty()) return naming.names()[nearWhich];
-  DosNameBook book;
-  return assignDosNames(hostNames, creationKeys, book)[which];
+  struct Names : HostNameList {
+    explicit Names(const std::vector<std::string>& names) : names_(names) {}
+    std::size_t size() const override { return names_.size(); }
+    std::string_view at(std::size_t i) const override { return names_[i]; }
+    const std::vector<std::string>& names_;
+  } names(hostNames);
+  return dosNameOf(names, which, creationKeys);
 }
 
 std::string_view dosBaseOf(std::string_view dosName) { return dosName.substr(0, dosName.find('.')); }
 
-std::string hostNameForNew(std::string_view dosName, const HostBase* base) {
+std::string hostNameForNew(std::string_view dosName, const std::optional<HostBase>& base) {
   const auto dot = dosName.find('.');
   if (!base) return std::string(dosName);
-  if (dot == std::string_view::npos) return base->name;
+  if (dot == std::string_view::npos) return std::string(base->name);
   // Letter by letter in the case of the first file's extension; past its
   // end, or without one, in the case of its last letter or of the base.
   std::string extension(dosName.substr(dot + 1));
-  const std::string& model = base->firstExtension;
+  const std::string_view model = base->firstExtension;
   bool lower = std::any_of(base->name.begin(), base->name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
   for (std::size_t i = 0; i < extension.size(); ++i) {
     if (i < model.size() && std::isalpha(static_cast<unsigned char>(model[i]))) {
@@ -344,12 +594,12 @@ std::string hostNameForNew(std::string_view dosName, const HostBase* base) {
     }
     if (lower && extension[i] >= 'A' && extension[i] <= 'Z') extension[i] = static_cast<char>(extension[i] + 32);
   }
-  return base->name + "." + extension;
+  return std::string(base->name) + "." + extension;
 }
 
 std::string sameBaseHostName(std::string_view hostName, std::string_view dosExtension) {
-  const HostBase base{std::string(hostBaseOf(hostName)), std::string(hostExtensionOf(hostName))};
-  return hostNameForNew("X." + std::string(dosExtension), &base);
+  const HostBase base{hostBaseOf(hostName), hostExtensionOf(hostName)};
+  return hostNameForNew("X." + std::string(dosExtension), base);
 }
 
 }  // namespace quentar

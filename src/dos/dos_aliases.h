@@ -10,12 +10,16 @@
 // given keeps naming its entry and is never given to another one.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
+
+#include "dos/dos_names.h"
+#include "dos/index_table.h"
+#include "dos/name_text.h"
 
 namespace quentar {
 
@@ -31,52 +35,109 @@ struct CreationKey {
 // (an entry with a birth time counts as the older).
 bool madeBefore(const CreationKey& a, const CreationKey& b);
 
-// The creation key of hostNames[i]; asked only where the order matters.
+// The creation key of the entry at a position. The naming asks it once for
+// each entry whose order matters, before it orders them.
 using CreationKeys = std::function<CreationKey(std::size_t)>;
 
 // The host base that an alias base stands for, and the extension of its
 // first file, whose letter case a new file of that base takes.
 struct HostBase {
-  std::string name;
-  std::string firstExtension;
+  std::string_view name;
+  std::string_view firstExtension;
 };
 
-// The names given in one directory during a run.
+// The names of one directory in a run: each entry's host name and DOS
+// name, the names given to entries that went (given to no other), and the
+// host base that each alias base stands for. Each host name is kept once.
 class DosNameBook {
  public:
-  bool empty() const { return byHost_.empty(); }
-  const std::string* dosNameOf(const std::string& hostName) const;
-  bool given(const std::string& dosName) const { return given_.count(dosName) > 0; }
-  void give(const std::string& hostName, const std::string& dosName);
+  DosNameBook() = default;
+  // A book whose entries' host names are added to `text` already.
+  explicit DosNameBook(NameText text) : text_(std::move(text)) {}
+
+  std::size_t size() const { return entries_.size(); }
+  std::string_view hostName(std::size_t i) const { return text_[entries_[i].host]; }
+  std::string_view dosName(std::size_t i) const { return entries_[i].dos.view(); }
+  const NameText& text() const { return text_; }
+
+  std::optional<std::size_t> findDos(std::string_view dosName) const;
+  std::optional<std::size_t> findHost(std::string_view hostName) const;
+  std::optional<std::string_view> dosNameOf(std::string_view hostName) const;
+  // Given to an entry here, or to one that went.
+  bool given(std::string_view dosName) const;
+
+  // A new entry named `dosName`; nothing is added where that name is an
+  // entry's already. Gives whether it was added.
+  bool add(std::string_view hostName, const DosName& dosName);
+  // An entry whose host name lies in the book's text, named later.
+  void addUnnamed(NameRef hostName);
+  void name(std::size_t i, const DosName& dosName);
 
   // The host base whose files take the alias base `dosBase` ("MYSOUN~1").
-  const HostBase* hostBaseOf(const std::string& dosBase) const;
-  const std::string* aliasBaseOf(const std::string& hostBase) const;
-  void noteAliasBase(const std::string& dosBase, const HostBase& hostBase);
+  std::optional<HostBase> hostBaseOf(std::string_view dosBase) const;
+  std::optional<std::string_view> aliasBaseOf(std::string_view hostBase) const;
+  // `firstFile` is the host name of the first file of the base: its base
+  // and extension. An alias base noted before keeps its host base, and a
+  // host base its first alias base.
+  void noteAliasBase(const DosName& dosBase, std::string_view firstFile);
 
-  // A name given to an entry that has gone: it is given to no other.
-  void keepGiven(const std::string& dosName) { given_.insert(dosName); }
-  const std::unordered_set<std::string>& givenNames() const { return given_; }
-  const std::unordered_map<std::string, HostBase>& hostBases() const { return hostBases_; }
+  // What `earlier`, the book of an earlier reading of the directory, gave
+  // and this one does not hold: the names of entries that went, given to
+  // none, and its alias bases, which come before this book's own.
+  void keepFrom(const DosNameBook& earlier);
 
  private:
-  std::unordered_map<std::string, std::string> byHost_;
-  std::unordered_set<std::string> given_;
-  std::unordered_map<std::string, HostBase> hostBases_;
-  std::unordered_map<std::string, std::string> aliasBases_;
+  struct Entry {
+    NameRef host;
+    DosName dos;
+  };
+  struct Note {
+    DosName dosBase;
+    NameRef firstFile;
+  };
+  std::string_view noteBase(const Note& note) const;
+  void insertNote(Note note);
+  bool hostIsSorted(std::size_t i) const { return i < sortedCount_; }
+
+  NameText text_;
+  std::deque<Entry> entries_;
+  // Entries up to here are in ascending byte order of host names; those
+  // after them are found by the index.
+  std::size_t sortedCount_ = 0;
+  IndexTable laterByHost_;  // positions counted from sortedCount_
+  IndexTable byDos_;
+  std::vector<DosName> gone_;  // in ascending order
+  std::vector<Note> notes_;
+  IndexTable notesByDosBase_;
+  IndexTable notesByHostBase_;
 };
 
-// The DOS names of `hostNames` (in any order), in the same order. Entries
-// that the book knows keep their names; the others get names the book has
-// not given, and enter it.
+// Names the unnamed entries of `book`, in any order: an entry that
+// `earlier` holds keeps its name; the others get names that `earlier` has
+// not given. Then keeps what `earlier` gave (keepFrom) and notes the alias
+// bases given.
+void nameEntries(DosNameBook& book, const CreationKeys& creationKeys, const DosNameBook& earlier);
+
+// The same for a list of names: gives their DOS names in the same order;
+// `book` becomes the book of the list, keeping what it gave before.
 std::vector<std::string> assignDosNames(const std::vector<std::string>& hostNames,
                                         const CreationKeys& creationKeys, DosNameBook& book);
 
 // The same for a fresh book, the entries made in the order given.
 std::vector<std::string> assignDosNames(const std::vector<std::string>& hostNames);
 
-// The DOS name that assignDosNames with an empty book gives hostNames[which],
-// found with the creation keys of only the entries it competes with.
+// The host names of a directory, by position.
+class HostNameList {
+ public:
+  virtual ~HostNameList() = default;
+  virtual std::size_t size() const = 0;
+  virtual std::string_view at(std::size_t i) const = 0;
+};
+
+// The DOS name that the naming of a fresh book gives hostNames[which],
+// found with the creation keys of only the entries it competes with, each
+// asked once.
+std::string dosNameOf(const HostNameList& hostNames, std::size_t which, const CreationKeys& creationKeys);
 std::string dosNameOf(const std::vector<std::string>& hostNames, std::size_t which,
                       const CreationKeys& creationKeys);
 
@@ -84,7 +145,7 @@ std::string dosNameOf(const std::vector<std::string>& hostNames, std::size_t whi
 // of `hostBase`: the host base with the extension in the letter case of its
 // first file ("MYSOUN~1.SDS" is "My Sound.sds"); without one, the DOS name
 // as it stands.
-std::string hostNameForNew(std::string_view dosName, const HostBase* hostBase);
+std::string hostNameForNew(std::string_view dosName, const std::optional<HostBase>& hostBase);
 
 // The host name of the file that `hostName`'s alias base gives a new file
 // with the extension `dosExtension` ("SDS"): its host base and the

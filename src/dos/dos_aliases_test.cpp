@@ -65,8 +65,8 @@ TEST(DosAliases, AliasesAsTheyHaveAlwaysBeen) {
   ASSERT_EQ(error, 0);
   ASSERT_EQ(view.entries().size(), cases.size());
   for (const auto& [host, dos] : cases) {
-    const DosEntry* entry = view.find(dos);
-    ASSERT_NE(entry, nullptr) << dos;
+    const auto entry = view.find(dos);
+    ASSERT_TRUE(entry) << dos;
     EXPECT_EQ(entry->hostName, host);
   }
 }
@@ -123,8 +123,8 @@ TEST(DosAliases, CreationOrderFromTheHost) {
     // reverse order.
     const char* expected[] = {"sample b.wav", "sample c.wav", "sample a.wav"};
     for (int i = 0; i < 3; ++i) {
-      const DosEntry* entry = view.find("SAMPLE~" + std::to_string(birthTimes ? i + 1 : 3 - i) + ".WAV");
-      ASSERT_NE(entry, nullptr);
+      const auto entry = view.find("SAMPLE~" + std::to_string(birthTimes ? i + 1 : 3 - i) + ".WAV");
+      ASSERT_TRUE(entry);
       EXPECT_EQ(entry->hostName, expected[i]) << birthTimes;
     }
   }

@@ -41,14 +41,12 @@ const DirectoryView* DosFileSystem::viewOf(const std::string& hostPath, const st
   const DirectoryStamp stamp = DirectoryStamp::of(status);
   if (kept != views_.end() && kept->second.stamp() == stamp) return &kept->second;
   // The names given in the directory so far stay with their entries.
-  DosNameBook book;
-  if (kept != views_.end()) {
-    book = kept->second.book();
-  } else if (const auto seed = chainNames_.find(hostPath); seed != chainNames_.end()) {
-    book.give(seed->second.first, seed->second.second);
+  DosNameBook seed;
+  if (const auto named = chainNames_.find(hostPath); kept == views_.end() && named != chainNames_.end()) {
+    seed.add(named->second.first, DosName(named->second.second));
   }
   int error = 0;
-  DirectoryView view = readDirectoryView(host_, hostPath, stamp, error, std::move(book));
+  DirectoryView view = readDirectoryView(host_, hostPath, stamp, error, kept != views_.end() ? kept->second.book() : seed);
   if (error < 0) {
     // What was given stays given, should the directory come back.
     if (kept != views_.end()) kept->second.forget();
@@ -116,7 +114,7 @@ std::optional<std::string> DosFileSystem::hostDirectory(std::string_view expande
     const std::string_view component = rest.substr(0, end);
     rest.remove_prefix(std::min(end + 1, rest.size()));
     const DirectoryView* view = viewOf(host);
-    const DosEntry* entry = view ? view->find(component) : nullptr;
+    const auto entry = view ? view->find(component) : std::nullopt;
     if (!entry || !entry->directory) return std::nullopt;
     host = joinHostPath(host, entry->hostName);
   }
@@ -135,9 +133,9 @@ HostLookup DosFileSystem::lookUp(std::string_view expandedName, const std::optio
   const std::string dosName(lastComponent(expandedName));
   const DirectoryView* view = viewOf(*directory, currentStatus);
   if (!view) return {HostLookup::Status::directoryMissing, {}, {}, {}, {}};
-  if (const DosEntry* entry = view->find(dosName)) {
+  if (const auto entry = view->find(dosName)) {
     return {HostLookup::Status::existing, joinHostPath(*directory, entry->hostName), *directory, dosName,
-            entry->hostName};
+            std::string(entry->hostName)};
   }
   // A new file of an alias base takes its host base's name, unless the host
   // has an entry of that name already (then its DOS name would be another).
@@ -153,7 +151,7 @@ HostLookup DosFileSystem::lookUp(std::string_view expandedName, const std::optio
 void DosFileSystem::noteCreated(const HostLookup& lookup) {
   const auto kept = views_.find(lookup.directoryPath);
   if (kept == views_.end()) return;
-  kept->second.add({lookup.dosName, lookup.hostName, true, false});
+  kept->second.add(lookup.dosName, lookup.hostName, DirectoryView::kRegularFile);
   HostStatus status;
   if (host_.statusOf(lookup.directoryPath, status, true) != 0) {
     kept->second.forget();
@@ -212,10 +210,8 @@ std::optional<DosFileSystem::NamedHostEntry> DosFileSystem::dosPathOf(std::strin
   for (; next < path.size(); ++next) {
     const DirectoryView* view = viewOf(host);
     if (!view) return std::nullopt;
-    const auto& entries = view->entries();
-    const auto entry = std::find_if(entries.begin(), entries.end(),
-                                    [&](const DosEntry& e) { return e.hostName == path[next]; });
-    if (entry == entries.end()) return std::nullopt;
+    const auto entry = view->findHost(path[next]);
+    if (!entry) return std::nullopt;
     if (!dos.empty()) dos += '\\';
     dos += entry->dosName;
     if (next + 1 == path.size()) {

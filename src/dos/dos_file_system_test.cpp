@@ -116,7 +116,7 @@ TEST_F(DosViewTest, ChangesByOtherProgramsAreSeenOnTheRealFileSystem) {
   const auto names = [&] {
     std::vector<std::string> out;
     for (const DosEntry& entry : view.directory(directoryPart(view.expand("SUB\\")))->entries()) {
-      out.push_back(entry.dosName);
+      out.emplace_back(entry.dosName);
     }
     return out;
   };

@@ -2,10 +2,35 @@
 // 8.3 names: which host names are DOS names already, and the matching of
 // "*" and "?" against a name (the aliases of the others: dos_aliases.h).
 
+#include <algorithm>
+#include <compare>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace quentar {
+
+// A DOS name of at most twelve characters ("MYSOUN~1.VOC"), held in place.
+class DosName {
+ public:
+  static constexpr std::size_t kLongest = 12;
+
+  DosName() = default;
+  // A longer `name` keeps its first twelve characters.
+  explicit DosName(std::string_view name) : size_(static_cast<std::uint8_t>(std::min(name.size(), kLongest))) {
+    if (size_ != 0) std::memcpy(text_, name.data(), size_);
+  }
+  std::string_view view() const { return {text_, size_}; }
+  bool empty() const { return size_ == 0; }
+
+  friend bool operator==(const DosName& a, const DosName& b) { return a.view() == b.view(); }
+  friend std::strong_ordering operator<=>(const DosName& a, const DosName& b) { return a.view() <=> b.view(); }
+
+ private:
+  char text_[kLongest] = {};
+  std::uint8_t size_ = 0;
+};
 
 // True when `name` is a valid 8.3 name as it stands (upper case is not checked).
 bool isValidDosName(std::string_view name);

@@ -96,25 +96,25 @@ int PosixHostFiles::statusOf(const std::string& path, HostStatus& status, bool f
   return 0;
 }
 
-int PosixHostFiles::listDirectory(const std::string& path, std::vector<HostDirectoryEntry>& entries) {
+int PosixHostFiles::listDirectory(const std::string& path, HostListing& listing) {
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
   if (!dir) return -errno;
-  entries.clear();
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(dir.get());
     if (!entry) return errno == 0 ? 0 : -errno;
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    HostDirectoryEntry listed{std::string(name), HostStatus::Kind::other, true, entry->d_ino};
+    HostStatus::Kind kind = HostStatus::Kind::other;
+    bool known = true;
     switch (entry->d_type) {
-      case DT_REG: listed.kind = HostStatus::Kind::regular; break;
-      case DT_DIR: listed.kind = HostStatus::Kind::directory; break;
-      case DT_LNK: listed.kind = HostStatus::Kind::symbolicLink; break;
-      case DT_UNKNOWN: listed.kindKnown = false; break;
+      case DT_REG: kind = HostStatus::Kind::regular; break;
+      case DT_DIR: kind = HostStatus::Kind::directory; break;
+      case DT_LNK: kind = HostStatus::Kind::symbolicLink; break;
+      case DT_UNKNOWN: known = false; break;
       default: break;
     }
-    entries.push_back(std::move(listed));
+    listing.add(name, kind, known, entry->d_ino);
   }
 }
 

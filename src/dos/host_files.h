@@ -12,12 +12,15 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "dos/name_text.h"
 
 namespace quentar {
 
 struct HostStatus {
-  enum class Kind { regular, directory, symbolicLink, other } kind = Kind::other;
+  enum class Kind : std::uint8_t { regular, directory, symbolicLink, other } kind = Kind::other;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::uint64_t links = 0;
@@ -31,14 +34,30 @@ struct HostStatus {
   std::int64_t birthNanoseconds = 0;
 };
 
-// One name of a directory listing, with what the listing tells of it.
-struct HostDirectoryEntry {
-  std::string name;
-  // The entry's own kind (a link's target is not told); `kindKnown` false
-  // where the file system tells none.
-  HostStatus::Kind kind = HostStatus::Kind::other;
-  bool kindKnown = false;
-  std::uint64_t inode = 0;
+// A directory's names as a listing tells them, with what it tells of each;
+// the names themselves kept end to end.
+struct HostListing {
+  struct Entry {
+    std::uint64_t inode = 0;
+    std::uint32_t nameOffset = 0;
+    std::uint16_t nameSize = 0;
+    // The entry's own kind (a link's target is not told); `kindKnown` false
+    // where the file system tells none.
+    HostStatus::Kind kind = HostStatus::Kind::other;
+    bool kindKnown = false;
+
+    NameRef name() const { return {nameOffset, nameSize}; }
+  };
+  NameText names;
+  std::vector<Entry> entries;
+
+  // A name longer than NameText::kLongest is left out: no file system has one.
+  void add(std::string_view name, HostStatus::Kind kind, bool kindKnown, std::uint64_t inode) {
+    if (name.size() > NameText::kLongest) return;
+    const NameRef ref = names.add(name);
+    entries.push_back({inode, ref.offset, ref.size, kind, kindKnown});
+  }
+  std::string_view nameOf(std::size_t i) const { return names[entries[i].name()]; }
 };
 
 class HostFiles {
@@ -60,7 +79,8 @@ class HostFiles {
   // `followLinks` false describes a symbolic link itself.
   virtual int statusOf(const std::string& path, HostStatus& status, bool followLinks) = 0;
   // The names in a directory, "." and ".." left out, in no particular order.
-  virtual int listDirectory(const std::string& path, std::vector<HostDirectoryEntry>& entries) = 0;
+  // `listing` is empty before the call.
+  virtual int listDirectory(const std::string& path, HostListing& listing) = 0;
   virtual int removeEntry(const std::string& path) = 0;
   // The process's working directory; empty when it cannot be found out.
   virtual std::string workingDirectory() = 0;
@@ -75,7 +95,7 @@ class PosixHostFiles : public HostFiles {
   int statusOfHandle(int handle, HostStatus& status) override;
   int closeFile(int handle) override;
   int statusOf(const std::string& path, HostStatus& status, bool followLinks) override;
-  int listDirectory(const std::string& path, std::vector<HostDirectoryEntry>& entries) override;
+  int listDirectory(const std::string& path, HostListing& listing) override;
   int removeEntry(const std::string& path) override;
   std::string workingDirectory() override;
 };

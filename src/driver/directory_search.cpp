@@ -18,7 +18,7 @@ std::vector<std::string> DirectorySearch::matching(std::string_view pattern) {
     for (const DosEntry& entry : view->entries()) {
       if (entry.regularFile && entry.hostName.front() != '.' &&
           matchesDosPattern(last, entry.dosName)) {
-        found.push_back(entry.dosName);
+        found.emplace_back(entry.dosName);
       }
     }
   }
