@@ -59,13 +59,14 @@ class Listing : public HostNameList {
     return 0;
   }
 
-  std::size_t size() const override { return listing_.entries.size(); }
-  std::string_view at(std::size_t i) const override { return (*names_)[listing_.entries[i].name()]; }
+  std::size_t size() const override { return book_ ? book_->size() : listing_.entries.size(); }
+  std::string_view at(std::size_t i) const override {
+    return book_ ? book_->hostName(i) : listing_.nameOf(i);
+  }
 
   // The birth time where the file system keeps one; once it is seen not
   // to, the listing's inode numbers serve without asking the host.
   CreationKey creationKey(std::size_t i) {
-    const HostListing::Entry& entry = listing_.entries[i];
     if (birthTimes_) {
       HostStatus status;
       if (host_.statusOf(joinHostPath(hostPath_, at(i)), status, false) == 0) {
@@ -73,13 +74,15 @@ class Listing : public HostNameList {
         birthTimes_ = false;
       }
     }
-    return {false, 0, 0, entry.inode};
+    return {false, 0, 0, book_ ? inodes_[i] : listing_.entries[i].inode};
   }
 
   // What the entry is, links followed.
   HostStatus::Kind kindOf(std::size_t i) {
-    const HostListing::Entry& entry = listing_.entries[i];
-    if (entry.kindKnown && entry.kind != HostStatus::Kind::symbolicLink) return entry.kind;
+    const std::uint8_t listed = book_ ? listed_[i] : told(listing_.entries[i]);
+    if ((listed & kKindKnown) != 0 && (listed & ~kKindKnown) != kLink) {
+      return static_cast<HostStatus::Kind>(listed & ~kKindKnown);
+    }
     HostStatus status;
     if (host_.statusOf(joinHostPath(hostPath_, at(i)), status, true) != 0) return HostStatus::Kind::other;
     return status.kind;
@@ -90,18 +93,35 @@ class Listing : public HostNameList {
   }
 
   // The book of the listing's entries, unnamed, which takes over their
-  // names: the listing reads them from `book` afterwards.
+  // names; the listing keeps only what else it told of them.
   void makeBook(std::optional<DosNameBook>& book) {
     book.emplace(std::move(listing_.names));
-    for (const HostListing::Entry& entry : listing_.entries) book->addUnnamed(entry.name());
-    names_ = &book->text();
+    book->reserve(listing_.entries.size());
+    inodes_.reserve(listing_.entries.size());
+    listed_.reserve(listing_.entries.size());
+    for (const HostListing::Entry& entry : listing_.entries) {
+      book->addUnnamed(entry.name());
+      inodes_.push_back(entry.inode);
+      listed_.push_back(told(entry));
+    }
+    listing_.entries = {};
+    book_ = &*book;
   }
 
  private:
+  static constexpr std::uint8_t kKindKnown = 0x80;
+  static constexpr auto kLink = static_cast<std::uint8_t>(HostStatus::Kind::symbolicLink);
+  static std::uint8_t told(const HostListing::Entry& entry) {
+    return static_cast<std::uint8_t>(static_cast<std::uint8_t>(entry.kind) | (entry.kindKnown ? kKindKnown : 0));
+  }
+
   HostFiles& host_;
   const std::string& hostPath_;
   HostListing listing_;
-  const NameText* names_ = &listing_.names;
+  // Once the book has the names: the inode and the kind told of each.
+  const DosNameBook* book_ = nullptr;
+  std::vector<std::uint64_t> inodes_;
+  std::vector<std::uint8_t> listed_;
   bool birthTimes_ = true;
 };
 

@@ -92,21 +92,18 @@ bool lessIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() < b.size();
 }
 
-// A creation key as one ordered value: birth times first, in their order,
-// then inode numbers. Equal keys are made at the same time.
+// A creation key as one ordered value: birth times first, in their order
+// (their seconds turned into unsigned numbers of the same order), then
+// inode numbers. Equal keys are made at the same time.
 struct Made {
-  bool noBirth = false;
-  std::int64_t seconds = 0;
+  std::uint64_t first = 0;
   std::uint64_t rest = 0;  // nanoseconds, or the inode without a birth time
 
   explicit Made(const CreationKey& key)
-      : noBirth(!key.hasBirth), seconds(key.hasBirth ? key.seconds : 0),
+      : first(key.hasBirth ? static_cast<std::uint64_t>(key.seconds) ^ (std::uint64_t{1} << 63) : UINT64_MAX),
         rest(key.hasBirth ? static_cast<std::uint64_t>(key.nanoseconds) : key.inode) {}
-  // Nanoseconds are below 10^9: their order as unsigned numbers is theirs.
   friend bool operator<(const Made& a, const Made& b) {
-    if (a.noBirth != b.noBirth) return b.noBirth;
-    if (a.seconds != b.seconds) return a.seconds < b.seconds;
-    return a.rest < b.rest;
+    return a.first != b.first ? a.first < b.first : a.rest < b.rest;
   }
 };
 
@@ -155,7 +152,7 @@ class Naming {
   // Notes the alias bases given.
   void noteAliasBases() {
     for (const AliasGroup& group : groups_) {
-      if (!group.splitOff) book_.noteAliasBase(numberedBase(group.kind, group.number), host(group.firstFile));
+      if (!group.splitOff) book_.noteAliasBase(numberedBase(group.kind, group.number), group.firstFile);
     }
   }
 
@@ -455,9 +452,9 @@ void DosNameBook::insertNote(Note note) {
   }
 }
 
-void DosNameBook::noteAliasBase(const DosName& dosBase, std::string_view firstFile) {
+void DosNameBook::noteAliasBase(const DosName& dosBase, std::size_t firstFile) {
   if (hostBaseOf(dosBase.view())) return;
-  insertNote({dosBase, text_.add(firstFile)});
+  insertNote({dosBase, entries_[firstFile].host});
 }
 
 void DosNameBook::keepFrom(const DosNameBook& earlier) {
@@ -477,7 +474,12 @@ void DosNameBook::keepFrom(const DosNameBook& earlier) {
   notes_ = {};
   notesByDosBase_ = {};
   notesByHostBase_ = {};
-  for (const Note& note : earlier.notes_) insertNote({note.dosBase, text_.add(earlier.text_[note.firstFile])});
+  for (const Note& note : earlier.notes_) {
+    // The first file's name is kept once, where it is still an entry's.
+    const std::string_view first = earlier.text_[note.firstFile];
+    const auto entry = findHost(first);
+    insertNote({note.dosBase, entry ? entries_[*entry].host : text_.add(first)});
+  }
   for (const Note& note : mine) insertNote(note);
 }
 

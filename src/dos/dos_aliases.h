@@ -71,15 +71,17 @@ class DosNameBook {
   bool add(std::string_view hostName, const DosName& dosName);
   // An entry whose host name lies in the book's text, named later.
   void addUnnamed(NameRef hostName);
+  // Room for `count` named entries before the index of names grows.
+  void reserve(std::size_t count) { byDos_.reserve(count); }
   void name(std::size_t i, const DosName& dosName);
 
   // The host base whose files take the alias base `dosBase` ("MYSOUN~1").
   std::optional<HostBase> hostBaseOf(std::string_view dosBase) const;
   std::optional<std::string_view> aliasBaseOf(std::string_view hostBase) const;
-  // `firstFile` is the host name of the first file of the base: its base
-  // and extension. An alias base noted before keeps its host base, and a
-  // host base its first alias base.
-  void noteAliasBase(const DosName& dosBase, std::string_view firstFile);
+  // `firstFile` is the entry of the first file of the base: its host
+  // name's base and extension. An alias base noted before keeps its host
+  // base, and a host base its first alias base.
+  void noteAliasBase(const DosName& dosBase, std::size_t firstFile);
 
   // What `earlier`, the book of an earlier reading of the directory, gave
   // and this one does not hold: the names of entries that went, given to

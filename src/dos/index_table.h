@@ -13,12 +13,16 @@ class IndexTable {
  public:
   std::size_t size() const { return count_; }
 
+  // Room for `count` items in all before the table grows; only while empty.
+  void reserve(std::size_t count) {
+    if (count_ == 0 && slots_.size() < count * 2) slots_.assign(count * 2, 0);
+  }
+
   // The position of the item of `hash` for which `matches(position)` holds.
   template <class Matches>
   std::optional<std::uint32_t> find(std::size_t hash, Matches matches) const {
     if (slots_.empty()) return std::nullopt;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    for (std::size_t at = start(hash);; at = next(at)) {
       const std::uint32_t slot = slots_[at];
       if (slot == 0) return std::nullopt;
       if (matches(slot - 1)) return slot - 1;
@@ -41,10 +45,16 @@ class IndexTable {
   }
 
  private:
+  // The table need not be a power of two long: the hash's high bits pick
+  // the first slot.
+  std::size_t start(std::size_t hash) const {
+    const auto folded = static_cast<std::uint32_t>(hash ^ (hash >> 32));
+    return static_cast<std::size_t>((std::uint64_t{folded} * slots_.size()) >> 32);
+  }
+  std::size_t next(std::size_t at) const { return at + 1 == slots_.size() ? 0 : at + 1; }
   void place(std::uint32_t slot, std::size_t hash) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t at = hash & mask;
-    while (slots_[at] != 0) at = (at + 1) & mask;
+    std::size_t at = start(hash);
+    while (slots_[at] != 0) at = next(at);
     slots_[at] = slot;
   }
 

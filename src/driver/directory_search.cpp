@@ -8,12 +8,12 @@
 
 namespace quentar {
 
-std::vector<std::string> DirectorySearch::matching(std::string_view pattern) {
+std::vector<DosName> DirectorySearch::matching(std::string_view pattern) {
   std::optional<HostStatus> current;
   std::string expanded = fileSystem_.expand(pattern, &current);
   if (endsAtSeparator(expanded)) expanded += "*.*";
   const std::string_view last = lastComponent(expanded);
-  std::vector<std::string> found;
+  std::vector<DosName> found;
   if (const DirectoryView* view = fileSystem_.directory(directoryPart(expanded), current)) {
     for (const DosEntry& entry : view->entries()) {
       if (entry.regularFile && entry.hostName.front() != '.' &&
@@ -27,7 +27,9 @@ std::vector<std::string> DirectorySearch::matching(std::string_view pattern) {
 }
 
 Text DirectorySearch::findFirstMatch(std::string_view pattern) {
-  matches_ = matching(pattern);
+  prefixes_ = {""};
+  matches_.clear();
+  for (const DosName& name : matching(pattern)) matches_.push_back({0, name});
   next_ = 0;
   searchActive_ = true;
   return findNextMatch();
@@ -41,13 +43,16 @@ bool DirectorySearch::startHostNames(const std::vector<std::string_view>& hostNa
     named.push_back(std::move(*entry));
   }
   matches_.clear();
+  prefixes_.clear();
   for (const auto& entry : named) {
+    const auto prefix = static_cast<std::uint32_t>(prefixes_.size());
     if (!entry.directory) {
-      matches_.push_back(entry.dosPath);
+      prefixes_.push_back(entry.dosPath);
+      matches_.push_back({prefix, DosName()});
       continue;
     }
-    const std::string prefix = endsAtSeparator(entry.dosPath) ? entry.dosPath : entry.dosPath + "\\";
-    for (const std::string& name : matching(prefix + "*.VOC")) matches_.push_back(prefix + name);
+    prefixes_.push_back(endsAtSeparator(entry.dosPath) ? entry.dosPath : entry.dosPath + "\\");
+    for (const DosName& name : matching(prefixes_.back() + "*.VOC")) matches_.push_back({prefix, name});
   }
   next_ = 0;
   // Names that hold no voice file leave the run to its usage screen.
@@ -60,9 +65,13 @@ Text DirectorySearch::findNextMatch() {
   if (next_ == matches_.size()) {
     searchActive_ = false;
     matches_.clear();
+    prefixes_.clear();
     return Text();
   }
-  return matches_[next_++];
+  const Match& match = matches_[next_++];
+  Text name = prefixes_[match.prefix];
+  name += match.name.view();
+  return name;
 }
 
 }  // namespace quentar

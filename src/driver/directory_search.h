@@ -8,6 +8,7 @@
 
 #include "values/text.h"
 #include "dos/dos_file_system.h"
+#include "dos/dos_names.h"
 
 namespace quentar {
 
@@ -31,9 +32,16 @@ class DirectorySearch {
  private:
   DosFileSystem& fileSystem_;
   // The names of the voice files in the directory that `pattern` names.
-  std::vector<std::string> matching(std::string_view pattern);
+  std::vector<DosName> matching(std::string_view pattern);
 
-  std::vector<std::string> matches_;
+  // Each name found is a prefix (a directory's DOS path, or a whole name
+  // given) and a DOS name in that directory.
+  struct Match {
+    std::uint32_t prefix;
+    DosName name;
+  };
+  std::vector<std::string> prefixes_;
+  std::vector<Match> matches_;
   std::size_t next_ = 0;
   bool searchActive_ = false;
 };
