@@ -104,7 +104,7 @@ class Listing : public HostNameList {
       inodes_.push_back(entry.inode);
       listed_.push_back(told(entry));
     }
-    listing_.entries = {};
+    decltype(listing_.entries)().swap(listing_.entries);
     book_ = &*book;
   }
 
@@ -120,8 +120,8 @@ class Listing : public HostNameList {
   HostListing listing_;
   // Once the book has the names: the inode and the kind told of each.
   const DosNameBook* book_ = nullptr;
-  std::vector<std::uint64_t> inodes_;
-  std::vector<std::uint8_t> listed_;
+  PageVector<std::uint64_t> inodes_;
+  PageVector<std::uint8_t> listed_;
   bool birthTimes_ = true;
 };
 

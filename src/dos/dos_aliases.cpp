@@ -139,9 +139,9 @@ class Naming {
 
   // The highest alias number given.
   std::uint32_t run() {
-    std::vector<std::uint32_t> aliased = nameValidOnes();
+    PageVector<std::uint32_t> aliased = nameValidOnes();
     groupAliased(aliased);
-    aliased = {};
+    PageVector<std::uint32_t>().swap(aliased);
     tryKnownAliasBases();
     numberGroups();
     std::uint32_t highest = 0;
@@ -169,9 +169,9 @@ class Naming {
 
   // Kept names first; a valid name is its own, and of case twins the one
   // made first keeps it. Gives every other entry.
-  std::vector<std::uint32_t> nameValidOnes() {
-    std::vector<std::uint32_t> valid;
-    std::vector<std::uint32_t> aliased;
+  PageVector<std::uint32_t> nameValidOnes() {
+    PageVector<std::uint32_t> valid;
+    PageVector<std::uint32_t> aliased;
     for (std::uint32_t i = 0; i < book_.size(); ++i) {
       if (!book_.dosName(i).empty()) continue;
       const std::string_view name = host(i);
@@ -225,7 +225,7 @@ class Naming {
     return false;
   }
 
-  void groupAliased(std::vector<std::uint32_t>& aliased) {
+  void groupAliased(PageVector<std::uint32_t>& aliased) {
     std::sort(aliased.begin(), aliased.end(), [this](std::uint32_t a, std::uint32_t b) { return host(a) < host(b); });
     IndexTable byBase;
     const auto groupHash = [this](std::uint32_t g) { return hashOf(baseOf(groups_[g])); };
@@ -307,7 +307,7 @@ class Naming {
   // A kind with one base takes the first free number; the bases of kinds
   // that several compete for are numbered in the order they were made.
   void numberGroups() {
-    std::vector<std::uint32_t> open;
+    PageVector<std::uint32_t> open;
     for (std::uint32_t g = 0; g < groups_.size(); ++g) {
       if (groups_[g].number == 0) open.push_back(g);
     }
@@ -319,7 +319,7 @@ class Naming {
       std::uint32_t group;
       std::uint32_t kindSlot;
     };
-    std::vector<Competitor> competing;
+    PageVector<Competitor> competing;
     std::uint32_t kinds = 0;
     for (std::size_t start = 0; start < open.size(); ++kinds) {
       std::size_t end = start + 1;
@@ -366,8 +366,8 @@ class Naming {
   const DosNameBook& earlier_;
   const KindFilter* filter_;
   std::vector<DosName> extraTaken_;  // names that twins of other kinds take
-  std::vector<AliasGroup> groups_;
-  std::vector<Link> links_;  // each group's files in ascending order of host names
+  PageVector<AliasGroup> groups_;
+  PageVector<Link> links_;  // each group's files in ascending order of host names
   IndexTable givenBases_;    // groups by the alias base given
 };
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dos/name_text.h"
+#include "dos/page_vector.h"
 
 namespace quentar {
 
@@ -49,7 +50,7 @@ struct HostListing {
     NameRef name() const { return {nameOffset, nameSize}; }
   };
   NameText names;
-  std::vector<Entry> entries;
+  PageVector<Entry> entries;
 
   // A name longer than NameText::kLongest is left out: no file system has one.
   void add(std::string_view name, HostStatus::Kind kind, bool kindKnown, std::uint64_t inode) {

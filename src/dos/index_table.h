@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
+#include "dos/page_vector.h"
 
 namespace quentar {
 
@@ -34,7 +34,7 @@ class IndexTable {
   template <class HashOf>
   void insert(std::uint32_t position, std::size_t hash, HashOf hashOf) {
     if ((count_ + 1) * 2 > slots_.size()) {
-      std::vector<std::uint32_t> old(slots_.empty() ? 16 : slots_.size() * 2, 0);
+      PageVector<std::uint32_t> old(slots_.empty() ? 16 : slots_.size() * 2, 0);
       old.swap(slots_);
       for (const std::uint32_t slot : old) {
         if (slot != 0) place(slot, hashOf(slot - 1));
@@ -58,7 +58,7 @@ class IndexTable {
     slots_[at] = slot;
   }
 
-  std::vector<std::uint32_t> slots_;  // position + 1; 0 for an empty slot
+  PageVector<std::uint32_t> slots_;  // position + 1; 0 for an empty slot
   std::size_t count_ = 0;
 };
 

@@ -8,28 +8,33 @@
 
 namespace quentar {
 
-std::vector<DosName> DirectorySearch::matching(std::string_view pattern) {
+void DirectorySearch::addMatching(std::string_view pattern, std::uint32_t prefix) {
   std::optional<HostStatus> current;
   std::string expanded = fileSystem_.expand(pattern, &current);
   if (endsAtSeparator(expanded)) expanded += "*.*";
   const std::string_view last = lastComponent(expanded);
-  std::vector<DosName> found;
+  const auto first = static_cast<std::ptrdiff_t>(matches_.size());
   if (const DirectoryView* view = fileSystem_.directory(directoryPart(expanded), current)) {
+    const auto matches = [&](const DosEntry& entry) {
+      return entry.regularFile && entry.hostName.front() != '.' && matchesDosPattern(last, entry.dosName);
+    };
+    std::size_t count = 0;
     for (const DosEntry& entry : view->entries()) {
-      if (entry.regularFile && entry.hostName.front() != '.' &&
-          matchesDosPattern(last, entry.dosName)) {
-        found.emplace_back(entry.dosName);
-      }
+      if (matches(entry)) ++count;
+    }
+    matches_.reserve(matches_.size() + count);
+    for (const DosEntry& entry : view->entries()) {
+      if (matches(entry)) matches_.push_back({prefix, DosName(entry.dosName)});
     }
   }
-  std::sort(found.begin(), found.end());
-  return found;
+  std::sort(matches_.begin() + first, matches_.end(),
+            [](const Match& a, const Match& b) { return a.name < b.name; });
 }
 
 Text DirectorySearch::findFirstMatch(std::string_view pattern) {
   prefixes_ = {""};
-  matches_.clear();
-  for (const DosName& name : matching(pattern)) matches_.push_back({0, name});
+  std::vector<Match>().swap(matches_);
+  addMatching(pattern, 0);
   next_ = 0;
   searchActive_ = true;
   return findNextMatch();
@@ -52,7 +57,7 @@ bool DirectorySearch::startHostNames(const std::vector<std::string_view>& hostNa
       continue;
     }
     prefixes_.push_back(endsAtSeparator(entry.dosPath) ? entry.dosPath : entry.dosPath + "\\");
-    for (const DosName& name : matching(prefixes_.back() + "*.VOC")) matches_.push_back({prefix, name});
+    addMatching(prefixes_.back() + "*.VOC", prefix);
   }
   next_ = 0;
   // Names that hold no voice file leave the run to its usage screen.

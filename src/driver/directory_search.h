@@ -31,8 +31,9 @@ class DirectorySearch {
 
  private:
   DosFileSystem& fileSystem_;
-  // The names of the voice files in the directory that `pattern` names.
-  std::vector<DosName> matching(std::string_view pattern);
+  // Adds the names of the voice files in the directory that `pattern`
+  // names, in ascending order, after `prefix`.
+  void addMatching(std::string_view pattern, std::uint32_t prefix);
 
   // Each name found is a prefix (a directory's DOS path, or a whole name
   // given) and a DOS name in that directory.
