@@ -118,6 +118,7 @@ OpenFile& FileTable::open(const HostLookup& found, const std::string& dosPath, i
   bool replaceName = false;
   std::int64_t size = 0;
   bool sizeKnown = false;
+  std::optional<FileIdentity> handleIdentity;
   int handle = -1;
   if (purpose == Purpose::readOnly) {
     handle = retryInterrupted([&] { return host_.openFile(found.path, O_RDONLY | extraFlags); });
@@ -183,13 +184,22 @@ OpenFile& FileTable::open(const HostLookup& found, const std::string& dosPath, i
       size = status.size;
       sizeKnown = true;
     }
-    if (identity && known == 0) *identity = FileIdentity{status.device, status.inode};
+    if (known == 0) {
+      handleIdentity = FileIdentity{status.device, status.inode};
+      if (identity) *identity = *handleIdentity;
+    }
   }
   slot.emplace(OpenFile{handle, writable, writable ? 0 : writeRefusal, found.path, dosPath, madeEmpty,
                         replaceName, 0, size, {}, 0, {}});
   // Its size when opened is where reads end; a write of the run's own
   // forgets it.
   if (sizeKnown) slot->knownEnd = size;
+  // A handle holds the same file for as long as it is open.
+  if (handleIdentity) {
+    slot->identityKnown = true;
+    slot->device = handleIdentity->device;
+    slot->inode = handleIdentity->inode;
+  }
   return *slot;
 }
 
@@ -361,6 +371,7 @@ void FileTable::emptyOrReplace(OpenFile& file) {
 
 FileIdentity FileTable::identity(const OpenFile& file) {
   if (file.handle < 0) return {};  // gone at its open: no file to meet
+  if (file.identityKnown) return {file.device, file.inode};
   HostStatus status;
   const int result = host_.statusOfHandle(file.handle, status);
   if (result < 0) raiseFailure(noteSystem(-result, false, file));

@@ -34,6 +34,10 @@ struct OpenFile {
   // Where the file ends as far as the run knows (its size at the open), -1
   // where it does not: reads beyond it give 00h without asking the host.
   std::int64_t knownEnd = -1;
+  // The device and inode of what the handle holds, where its open told.
+  bool identityKnown = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
 
 // The file and the system's reason behind the last failure of a file
