@@ -1,19 +1,31 @@
 // The floor for the start-up beside a large parent: a program that lists one
-// directory once, and does nothing else. Without a directory it only starts
-// and ends, the cost of a process.
-//   minimal_listing [DIRECTORY]
+// directory once, and does nothing else; with a prefix, it also asks the
+// status of each entry whose name begins with it (the competitors of a
+// name). Without a directory it only starts and ends, the cost of a process.
+//   minimal_listing [DIRECTORY [PREFIX]]
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv) {
   if (argc < 2) return 0;
   DIR* dir = ::opendir(argv[1]);
   if (!dir) return 1;
+  const char* prefix = argc > 2 ? argv[2] : nullptr;
   long entries = 0;
-  while (::readdir(dir)) ++entries;
+  long asked = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    ++entries;
+    if (prefix && std::strncmp(entry->d_name, prefix, std::strlen(prefix)) == 0) {
+      struct stat status;
+      if (::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) ++asked;
+    }
+  }
   ::closedir(dir);
-  std::printf("%ld\n", entries);
+  std::printf("%ld %ld\n", entries, asked);
   return 0;
 }
