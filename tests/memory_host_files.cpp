@@ -259,6 +259,22 @@ int MemoryHostFiles::statusOf(const std::string& path, HostStatus& status, bool 
   return 0;
 }
 
+int MemoryHostFiles::openDirectory(const std::string& path) {
+  const auto node = resolve(path, true);
+  if (!node) return -ENOENT;
+  if (node->kind != HostStatus::Kind::directory) return -ENOTDIR;
+  const int handle = nextHandle_++;
+  directories_[handle] = path;
+  return handle;
+}
+
+int MemoryHostFiles::statusAt(int directory, const std::string& name, HostStatus& status, bool followLinks) {
+  const auto found = directories_.find(directory);
+  if (found == directories_.end()) return -EBADF;
+  const std::string& path = found->second;
+  return statusOf(path == "/" ? "/" + name : path + "/" + name, status, followLinks);
+}
+
 int MemoryHostFiles::listDirectory(const std::string& path, HostListing& listing) {
   if (const auto fault = dueFault(HostCall::list)) return -fault->error;
   const auto node = resolve(path, true);

@@ -78,6 +78,11 @@ class MemoryHostFiles : public HostFiles {
   int statusOfHandle(int handle, HostStatus& status) override;
   int closeFile(int handle) override;
   int statusOf(const std::string& path, HostStatus& status, bool followLinks) override;
+  // A directory's handle names it by its path.
+  int openDirectory(const std::string& path) override;
+  void closeDirectory(int directory) override { directories_.erase(directory); }
+  int statusAt(int directory, const std::string& name, HostStatus& status, bool followLinks) override;
+  int openDirectories() const { return static_cast<int>(directories_.size()); }
   int listDirectory(const std::string& path, HostListing& listing) override;
   int removeEntry(const std::string& path) override;
   std::string workingDirectory() override { return workingDirectory_; }
@@ -93,6 +98,7 @@ class MemoryHostFiles : public HostFiles {
     bool writable = true;
     bool socket = false;
   };
+  std::map<int, std::string> directories_;
   struct Handle {
     std::shared_ptr<Node> node;
     bool readable = false;

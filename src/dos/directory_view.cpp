@@ -43,6 +43,11 @@ namespace {
 class Listing : public HostNameList {
  public:
   Listing(HostFiles& host, const std::string& hostPath) : host_(host), hostPath_(hostPath) {}
+  ~Listing() {
+    if (directory_ >= 0) host_.closeDirectory(directory_);
+  }
+  Listing(const Listing&) = delete;
+  Listing& operator=(const Listing&) = delete;
 
   // With `sorted`, in ascending byte order of host names.
   int read(bool sorted) {
@@ -69,7 +74,7 @@ class Listing : public HostNameList {
   CreationKey creationKey(std::size_t i) {
     if (birthTimes_) {
       HostStatus status;
-      if (host_.statusOf(joinHostPath(hostPath_, at(i)), status, false) == 0) {
+      if (statusOf(i, status, false) == 0) {
         if (status.hasBirth) return {true, status.birthSeconds, status.birthNanoseconds, status.inode};
         birthTimes_ = false;
       }
@@ -84,7 +89,7 @@ class Listing : public HostNameList {
       return static_cast<HostStatus::Kind>(listed & ~kKindKnown);
     }
     HostStatus status;
-    if (host_.statusOf(joinHostPath(hostPath_, at(i)), status, true) != 0) return HostStatus::Kind::other;
+    if (statusOf(i, status, true) != 0) return HostStatus::Kind::other;
     return status.kind;
   }
 
@@ -109,6 +114,15 @@ class Listing : public HostNameList {
   }
 
  private:
+  // Asked of the directory's handle, by the entry's name alone.
+  int statusOf(std::size_t i, HostStatus& status, bool followLinks) {
+    if (directory_ == kNotOpened) directory_ = host_.openDirectory(hostPath_);
+    if (directory_ < 0) return host_.statusOf(joinHostPath(hostPath_, at(i)), status, followLinks);
+    name_.assign(at(i));
+    return host_.statusAt(directory_, name_, status, followLinks);
+  }
+
+  static constexpr int kNotOpened = -1 - 0x7FFF;
   static constexpr std::uint8_t kKindKnown = 0x80;
   static constexpr auto kLink = static_cast<std::uint8_t>(HostStatus::Kind::symbolicLink);
   static std::uint8_t told(const HostListing::Entry& entry) {
@@ -123,6 +137,8 @@ class Listing : public HostNameList {
   PageVector<std::uint64_t> inodes_;
   PageVector<std::uint8_t> listed_;
   bool birthTimes_ = true;
+  int directory_ = kNotOpened;
+  std::string name_;
 };
 
 }  // namespace

@@ -378,10 +378,14 @@ std::optional<std::size_t> DosNameBook::findDos(std::string_view dosName) const 
 }
 
 std::optional<std::size_t> DosNameBook::findHost(std::string_view hostName) const {
-  const auto sortedEnd = entries_.begin() + static_cast<std::ptrdiff_t>(sortedCount_);
-  const auto found = std::lower_bound(entries_.begin(), sortedEnd, hostName,
-                                      [this](const Entry& e, std::string_view name) { return text_[e.host] < name; });
-  if (found != sortedEnd && text_[found->host] == hostName) return static_cast<std::size_t>(found - entries_.begin());
+  std::size_t low = 0;
+  std::size_t high = sortedCount_;
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (text_[entries_[middle].host] < hostName) low = middle + 1;
+    else high = middle;
+  }
+  if (low < sortedCount_ && text_[entries_[low].host] == hostName) return low;
   const auto later = laterByHost_.find(hashOf(hostName), [&](std::uint32_t k) {
     return text_[entries_[sortedCount_ + k].host] == hostName;
   });
@@ -459,8 +463,9 @@ void DosNameBook::noteAliasBase(const DosName& dosBase, std::size_t firstFile) {
 
 void DosNameBook::keepFrom(const DosNameBook& earlier) {
   std::vector<DosName> gone;
-  for (const Entry& entry : earlier.entries_) {
-    if (!entry.dos.empty() && !findDos(entry.dos.view())) gone.push_back(entry.dos);
+  for (std::size_t i = 0; i < earlier.entries_.size(); ++i) {
+    const DosName& name = earlier.entries_[i].dos;
+    if (!name.empty() && !findDos(name.view())) gone.push_back(name);
   }
   for (const DosName& name : earlier.gone_) {
     if (!findDos(name.view())) gone.push_back(name);
@@ -522,8 +527,6 @@ std::vector<std::string> assignDosNames(const std::vector<std::string>& hostName
 }
 
 std::string dosNameOf(const HostNameList& hostNames, std::size_t which, const CreationKeys& creationKeys) {
-  // Each key asked of the host once, however many namings need it.
-  std::unordered_map<std::size_t, CreationKey> asked;
   const DosName kind = kindOf(hostNames.at(which));
   const DosNameBook none;
   // Only the entries of the kinds that share the first `length` characters
@@ -531,41 +534,48 @@ std::string dosNameOf(const HostNameList& hostNames, std::size_t which, const Cr
   // "~"), bear on its alias while every number given there keeps `length`
   // characters of its kind: below 10 for six, below 100 for five, and so
   // on. No number given exceeds the count of those entries, so the longest
-  // length whose limit lies above that count is named once.
-  const auto member = [&](std::size_t i, const KindFilter& filter) {
-    if (i == which || filter.length == 0) return true;
+  // length whose limit lies above that count is named, once.
+  // Each entry's longest length, or kAlways.
+  constexpr std::uint8_t kAlways = 7;
+  std::vector<std::uint8_t> bearing(hostNames.size());
+  std::vector<std::size_t> counts(kAlways + 1, 0);
+  for (std::size_t i = 0; i < hostNames.size(); ++i) {
     const std::string_view name = hostNames.at(i);
-    return name.find('~') != std::string_view::npos || filter.admits(kindOf(name));
-  };
-  std::uint32_t limit = 10;
-  for (std::size_t length = 6;; --length, limit = limit < 10000000 ? limit * 10 : limit) {
-    const KindFilter filter{kind, length};
-    std::size_t members = 0;
-    for (std::size_t i = 0; i < hostNames.size(); ++i) {
-      if (member(i, filter)) ++members;
+    std::uint8_t longest = kAlways;
+    if (i != which && name.find('~') == std::string_view::npos) {
+      const DosName other = kindOf(name);
+      longest = 6;
+      while (longest > 0 && !KindFilter{kind, longest}.admits(other)) --longest;
     }
+    bearing[i] = longest;
+    ++counts[longest];
+  }
+  std::uint32_t limit = 10;
+  std::size_t members = counts[kAlways];
+  for (std::size_t length = 7; length-- > 0; limit = limit < 100000000 ? limit * 10 : limit) {
+    members += counts[length];
     if (length > 0 && members >= limit) continue;
+    const KindFilter filter{kind, length};
     NameText text;
     std::vector<NameRef> refs;
     std::vector<std::size_t> from;
+    refs.reserve(members);
+    from.reserve(members);
     std::size_t at = 0;
     for (std::size_t i = 0; i < hostNames.size(); ++i) {
-      if (!member(i, filter)) continue;
+      if (bearing[i] < length) continue;
       if (i == which) at = from.size();
       refs.push_back(text.add(hostNames.at(i)));
       from.push_back(i);
     }
     DosNameBook book(std::move(text));
     for (const NameRef ref : refs) book.addUnnamed(ref);
-    const CreationKeys keys = [&](std::size_t i) {
-      const auto known = asked.find(from[i]);
-      if (known != asked.end()) return known->second;
-      return asked.emplace(from[i], creationKeys(from[i])).first->second;
-    };
+    const CreationKeys keys = [&](std::size_t i) { return creationKeys(from[i]); };
     Naming naming(book, keys, none, length == 0 ? nullptr : &filter);
     const std::uint32_t highest = naming.run();
     if ((length == 0 || highest < limit) && !book.dosName(at).empty()) return std::string(book.dosName(at));
   }
+  return {};
 }
 
 std::string dosNameOf(const std::vector<std::string>& hostNames, std::size_t which,

@@ -10,13 +10,13 @@
 // given keeps naming its entry and is never given to another one.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dos/chunked_vector.h"
 #include "dos/dos_names.h"
 #include "dos/index_table.h"
 #include "dos/name_text.h"
@@ -102,7 +102,7 @@ class DosNameBook {
   bool hostIsSorted(std::size_t i) const { return i < sortedCount_; }
 
   NameText text_;
-  std::deque<Entry> entries_;
+  ChunkedVector<Entry> entries_;
   // Entries up to here are in ascending byte order of host names; those
   // after them are found by the index.
   std::size_t sortedCount_ = 0;

@@ -80,20 +80,40 @@ int PosixHostFiles::closeFile(int handle) {
   return result(::close(handle));
 }
 
-int PosixHostFiles::statusOf(const std::string& path, HostStatus& status, bool followLinks) {
-  // statx tells the birth time where the file system keeps one; a system
-  // without it gets stat.
+namespace {
+
+// statx tells the birth time where the file system keeps one; a system
+// without it gets stat.
+int statusIn(int directory, const char* path, HostStatus& status, bool followLinks) {
   struct statx extended {};
   const int flags = followLinks ? 0 : AT_SYMLINK_NOFOLLOW;
-  if (::statx(AT_FDCWD, path.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &extended) == 0) {
+  if (::statx(directory, path, flags, STATX_BASIC_STATS | STATX_BTIME, &extended) == 0) {
     describe(extended, status);
     return 0;
   }
   if (errno != ENOSYS) return -errno;
   struct stat info {};
-  if ((followLinks ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0) return -errno;
+  if (::fstatat(directory, path, &info, flags) != 0) return -errno;
   describe(info, status);
   return 0;
+}
+
+}  // namespace
+
+int PosixHostFiles::statusOf(const std::string& path, HostStatus& status, bool followLinks) {
+  return statusIn(AT_FDCWD, path.c_str(), status, followLinks);
+}
+
+int PosixHostFiles::openDirectory(const std::string& path) {
+  return result(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+void PosixHostFiles::closeDirectory(int directory) { ::close(directory); }
+
+int PosixHostFiles::statusAt(int directory, const std::string& name, HostStatus& status, bool followLinks) {
+  // A name is one component: never a path that leaves the directory.
+  if (name.empty() || name.find('/') != std::string::npos) return -ENOENT;
+  return statusIn(directory, name.c_str(), status, followLinks);
 }
 
 int PosixHostFiles::listDirectory(const std::string& path, HostListing& listing) {

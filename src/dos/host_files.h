@@ -79,6 +79,12 @@ class HostFiles {
 
   // `followLinks` false describes a symbolic link itself.
   virtual int statusOf(const std::string& path, HostStatus& status, bool followLinks) = 0;
+  // A handle on a directory, for the status of its entries by name; gone
+  // with closeDirectory. Gives the handle.
+  virtual int openDirectory(const std::string& path) = 0;
+  virtual void closeDirectory(int directory) = 0;
+  // The status of the entry `name` of the directory open as `directory`.
+  virtual int statusAt(int directory, const std::string& name, HostStatus& status, bool followLinks) = 0;
   // The names in a directory, "." and ".." left out, in no particular order.
   // `listing` is empty before the call.
   virtual int listDirectory(const std::string& path, HostListing& listing) = 0;
@@ -96,6 +102,9 @@ class PosixHostFiles : public HostFiles {
   int statusOfHandle(int handle, HostStatus& status) override;
   int closeFile(int handle) override;
   int statusOf(const std::string& path, HostStatus& status, bool followLinks) override;
+  int openDirectory(const std::string& path) override;
+  void closeDirectory(int directory) override;
+  int statusAt(int directory, const std::string& name, HostStatus& status, bool followLinks) override;
   int listDirectory(const std::string& path, HostListing& listing) override;
   int removeEntry(const std::string& path) override;
   std::string workingDirectory() override;
