@@ -431,26 +431,26 @@ bool DosNameBook::add(std::string_view hostName, const DosName& dosName) {
   return true;
 }
 
-std::string_view DosNameBook::noteBase(const Note& note) const { return quentar::hostBaseOf(text_[note.firstFile]); }
+std::string_view DosNameBook::noteBase(const Note& note) const { return quentar::hostBaseOf(text_[note.firstFile()]); }
 
 std::optional<HostBase> DosNameBook::hostBaseOf(std::string_view dosBase) const {
-  const auto found = notesByDosBase_.find(hashOf(dosBase), [&](std::uint32_t k) { return notes_[k].dosBase.view() == dosBase; });
+  const auto found = notesByDosBase_.find(hashOf(dosBase), [&](std::uint32_t k) { return notes_[k].dosBase() == dosBase; });
   if (!found) return std::nullopt;
-  const std::string_view first = text_[notes_[*found].firstFile];
+  const std::string_view first = text_[notes_[*found].firstFile()];
   return HostBase{quentar::hostBaseOf(first), hostExtensionOf(first)};
 }
 
 std::optional<std::string_view> DosNameBook::aliasBaseOf(std::string_view hostBase) const {
   const auto found = notesByHostBase_.find(hashOf(hostBase), [&](std::uint32_t k) { return noteBase(notes_[k]) == hostBase; });
   if (!found) return std::nullopt;
-  return notes_[*found].dosBase.view();
+  return notes_[*found].dosBase();
 }
 
 void DosNameBook::insertNote(Note note) {
-  if (hostBaseOf(note.dosBase.view())) return;
+  if (hostBaseOf(note.dosBase())) return;
   const auto k = static_cast<std::uint32_t>(notes_.size());
   notes_.push_back(note);
-  notesByDosBase_.insert(k, hashOf(note.dosBase.view()), [this](std::uint32_t j) { return hashOf(notes_[j].dosBase.view()); });
+  notesByDosBase_.insert(k, hashOf(note.dosBase()), [this](std::uint32_t j) { return hashOf(notes_[j].dosBase()); });
   if (!aliasBaseOf(noteBase(note))) {
     notesByHostBase_.insert(k, hashOf(noteBase(note)), [this](std::uint32_t j) { return hashOf(noteBase(notes_[j])); });
   }
@@ -458,7 +458,7 @@ void DosNameBook::insertNote(Note note) {
 
 void DosNameBook::noteAliasBase(const DosName& dosBase, std::size_t firstFile) {
   if (hostBaseOf(dosBase.view())) return;
-  insertNote({dosBase, entries_[firstFile].host});
+  insertNote(Note(dosBase.view(), entries_[firstFile].host));
 }
 
 void DosNameBook::keepFrom(const DosNameBook& earlier) {
@@ -481,9 +481,9 @@ void DosNameBook::keepFrom(const DosNameBook& earlier) {
   notesByHostBase_ = {};
   for (const Note& note : earlier.notes_) {
     // The first file's name is kept once, where it is still an entry's.
-    const std::string_view first = earlier.text_[note.firstFile];
+    const std::string_view first = earlier.text_[note.firstFile()];
     const auto entry = findHost(first);
-    insertNote({note.dosBase, entry ? entries_[*entry].host : text_.add(first)});
+    insertNote(Note(note.dosBase(), entry ? entries_[*entry].host : text_.add(first)));
   }
   for (const Note& note : mine) insertNote(note);
 }

@@ -9,6 +9,7 @@
 // Sound.sds") share its alias base (MYSOUN~1). Within a run, a name once
 // given keeps naming its entry and is never given to another one.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -93,9 +94,22 @@ class DosNameBook {
     NameRef host;
     DosName dos;
   };
-  struct Note {
-    DosName dosBase;
-    NameRef firstFile;
+  // An alias base (at most eight characters) and its first file's name.
+  class Note {
+   public:
+    Note(std::string_view dosBase, NameRef firstFile)
+        : offset_(firstFile.offset), size_(firstFile.size),
+          baseSize_(static_cast<std::uint8_t>(std::min<std::size_t>(dosBase.size(), sizeof base_))) {
+      std::copy_n(dosBase.data(), baseSize_, base_);
+    }
+    std::string_view dosBase() const { return {base_, baseSize_}; }
+    NameRef firstFile() const { return {offset_, size_}; }
+
+   private:
+    std::uint32_t offset_;
+    std::uint16_t size_;
+    std::uint8_t baseSize_;
+    char base_[8];
   };
   std::string_view noteBase(const Note& note) const;
   void insertNote(Note note);

@@ -8,7 +8,7 @@
 
 namespace quentar {
 
-void DirectorySearch::addMatching(std::string_view pattern, std::uint32_t prefix) {
+void DirectorySearch::addMatching(std::string_view pattern) {
   std::optional<HostStatus> current;
   std::string expanded = fileSystem_.expand(pattern, &current);
   if (endsAtSeparator(expanded)) expanded += "*.*";
@@ -24,18 +24,18 @@ void DirectorySearch::addMatching(std::string_view pattern, std::uint32_t prefix
     }
     matches_.reserve(matches_.size() + count);
     for (const DosEntry& entry : view->entries()) {
-      if (matches(entry)) matches_.push_back({prefix, DosName(entry.dosName)});
+      if (matches(entry)) matches_.emplace_back(entry.dosName);
     }
   }
-  std::sort(matches_.begin() + first, matches_.end(),
-            [](const Match& a, const Match& b) { return a.name < b.name; });
+  std::sort(matches_.begin() + first, matches_.end());
 }
 
 Text DirectorySearch::findFirstMatch(std::string_view pattern) {
-  prefixes_ = {""};
-  std::vector<Match>().swap(matches_);
-  addMatching(pattern, 0);
+  prefixes_ = {{"", 0}};
+  std::vector<DosName>().swap(matches_);
+  addMatching(pattern);
   next_ = 0;
+  prefix_ = 0;
   searchActive_ = true;
   return findNextMatch();
 }
@@ -50,16 +50,16 @@ bool DirectorySearch::startHostNames(const std::vector<std::string_view>& hostNa
   matches_.clear();
   prefixes_.clear();
   for (const auto& entry : named) {
-    const auto prefix = static_cast<std::uint32_t>(prefixes_.size());
     if (!entry.directory) {
-      prefixes_.push_back(entry.dosPath);
-      matches_.push_back({prefix, DosName()});
+      prefixes_.push_back({entry.dosPath, matches_.size()});
+      matches_.emplace_back();
       continue;
     }
-    prefixes_.push_back(endsAtSeparator(entry.dosPath) ? entry.dosPath : entry.dosPath + "\\");
-    addMatching(prefixes_.back() + "*.VOC", prefix);
+    prefixes_.push_back({endsAtSeparator(entry.dosPath) ? entry.dosPath : entry.dosPath + "\\", matches_.size()});
+    addMatching(prefixes_.back().text + "*.VOC");
   }
   next_ = 0;
+  prefix_ = 0;
   // Names that hold no voice file leave the run to its usage screen.
   searchActive_ = !matches_.empty();
   return searchActive_;
@@ -73,9 +73,9 @@ Text DirectorySearch::findNextMatch() {
     prefixes_.clear();
     return Text();
   }
-  const Match& match = matches_[next_++];
-  Text name = prefixes_[match.prefix];
-  name += match.name.view();
+  while (prefix_ + 1 < prefixes_.size() && prefixes_[prefix_ + 1].first <= next_) ++prefix_;
+  Text name = prefixes_[prefix_].text;
+  name += matches_[next_++].view();
   return name;
 }
 

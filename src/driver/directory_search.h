@@ -32,17 +32,18 @@ class DirectorySearch {
  private:
   DosFileSystem& fileSystem_;
   // Adds the names of the voice files in the directory that `pattern`
-  // names, in ascending order, after `prefix`.
-  void addMatching(std::string_view pattern, std::uint32_t prefix);
+  // names, in ascending order.
+  void addMatching(std::string_view pattern);
 
-  // Each name found is a prefix (a directory's DOS path, or a whole name
-  // given) and a DOS name in that directory.
-  struct Match {
-    std::uint32_t prefix;
-    DosName name;
+  // The names found, each after the prefix (a directory's DOS path, or a
+  // whole name given) of the matches from `first` on.
+  struct Prefix {
+    std::string text;
+    std::size_t first = 0;
   };
-  std::vector<std::string> prefixes_;
-  std::vector<Match> matches_;
+  std::vector<Prefix> prefixes_;
+  std::vector<DosName> matches_;
+  std::size_t prefix_ = 0;
   std::size_t next_ = 0;
   bool searchActive_ = false;
 };
