@@ -286,7 +286,7 @@ int MemoryHostFiles::listDirectory(const std::string& path, HostListing& listing
     const std::string& entry = it->first;
     if (entry.size() > prefix.size() && entry.compare(0, prefix.size(), prefix) == 0 &&
         entry.find('/', prefix.size()) == std::string::npos) {
-      listing.add(std::string_view(entry).substr(prefix.size()), it->second->kind, true, it->second->inode);
+      listing.add(std::string_view(entry).substr(prefix.size()), it->second->kind, true);
     }
   }
   return 0;

@@ -69,17 +69,13 @@ class Listing : public HostNameList {
     return book_ ? book_->hostName(i) : listing_.nameOf(i);
   }
 
-  // The birth time where the file system keeps one; once it is seen not
-  // to, the listing's inode numbers serve without asking the host.
+  // The birth time where the file system keeps one, else the inode number;
+  // an entry gone since the listing counts as made last.
   CreationKey creationKey(std::size_t i) {
-    if (birthTimes_) {
-      HostStatus status;
-      if (statusOf(i, status, false) == 0) {
-        if (status.hasBirth) return {true, status.birthSeconds, status.birthNanoseconds, status.inode};
-        birthTimes_ = false;
-      }
-    }
-    return {false, 0, 0, book_ ? inodes_[i] : listing_.entries[i].inode};
+    HostStatus status;
+    if (statusOf(i, status, false) != 0) return {false, 0, 0, UINT64_MAX};
+    if (status.hasBirth) return {true, status.birthSeconds, status.birthNanoseconds, status.inode};
+    return {false, 0, 0, status.inode};
   }
 
   // What the entry is, links followed.
@@ -98,15 +94,13 @@ class Listing : public HostNameList {
   }
 
   // The book of the listing's entries, unnamed, which takes over their
-  // names; the listing keeps only what else it told of them.
+  // names; the listing keeps only the kind it told of each.
   void makeBook(std::optional<DosNameBook>& book) {
     book.emplace(std::move(listing_.names));
     book->reserve(listing_.entries.size());
-    inodes_.reserve(listing_.entries.size());
     listed_.reserve(listing_.entries.size());
     for (const HostListing::Entry& entry : listing_.entries) {
       book->addUnnamed(entry.name());
-      inodes_.push_back(entry.inode);
       listed_.push_back(told(entry));
     }
     decltype(listing_.entries)().swap(listing_.entries);
@@ -132,11 +126,9 @@ class Listing : public HostNameList {
   HostFiles& host_;
   const std::string& hostPath_;
   HostListing listing_;
-  // Once the book has the names: the inode and the kind told of each.
+  // Once the book has the names: the kind told of each.
   const DosNameBook* book_ = nullptr;
-  PageVector<std::uint64_t> inodes_;
   PageVector<std::uint8_t> listed_;
-  bool birthTimes_ = true;
   int directory_ = kNotOpened;
   std::string name_;
 };

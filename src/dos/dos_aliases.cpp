@@ -122,9 +122,9 @@ constexpr std::uint32_t kNone = UINT32_MAX;
 // The aliased files of one host base.
 struct AliasGroup {
   std::uint32_t firstFile = 0;  // the one of the smallest host name
-  std::uint32_t baseSize = 0;   // its host base: the first baseSize bytes of its name
-  DosName kind;
+  std::uint16_t baseSize = 0;   // its host base: the first baseSize bytes of its name
   bool splitOff = false;  // a file whose alias another file of its base has
+  DosName kind;
   std::uint32_t number = 0;  // the alias number given, 0 before
   std::uint32_t head = kNone;
   std::uint32_t tail = kNone;
@@ -241,7 +241,7 @@ class Naming {
       if (!group) {
         AliasGroup made;
         made.firstFile = i;
-        made.baseSize = static_cast<std::uint32_t>(base.size());
+        made.baseSize = static_cast<std::uint16_t>(base.size());
         made.kind = kindOfBase(base);
         made.splitOff = found.has_value();
         if (filter_ && !filter_->admits(made.kind)) continue;

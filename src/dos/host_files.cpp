@@ -134,7 +134,7 @@ int PosixHostFiles::listDirectory(const std::string& path, HostListing& listing)
       case DT_UNKNOWN: known = false; break;
       default: break;
     }
-    listing.add(name, kind, known, entry->d_ino);
+    listing.add(name, kind, known);
   }
 }
 

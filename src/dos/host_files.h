@@ -39,7 +39,6 @@ struct HostStatus {
 // the names themselves kept end to end.
 struct HostListing {
   struct Entry {
-    std::uint64_t inode = 0;
     std::uint32_t nameOffset = 0;
     std::uint16_t nameSize = 0;
     // The entry's own kind (a link's target is not told); `kindKnown` false
@@ -53,10 +52,10 @@ struct HostListing {
   PageVector<Entry> entries;
 
   // A name longer than NameText::kLongest is left out: no file system has one.
-  void add(std::string_view name, HostStatus::Kind kind, bool kindKnown, std::uint64_t inode) {
+  void add(std::string_view name, HostStatus::Kind kind, bool kindKnown) {
     if (name.size() > NameText::kLongest) return;
     const NameRef ref = names.add(name);
-    entries.push_back({inode, ref.offset, ref.size, kind, kindKnown});
+    entries.push_back({ref.offset, ref.size, kind, kindKnown});
   }
   std::string_view nameOf(std::size_t i) const { return names[entries[i].name()]; }
 };

@@ -1,7 +1,8 @@
 #pragma once
 // A hash index of items kept elsewhere (in a vector, by position): the table
 // holds only their positions, and the caller tells each item's hash and
-// whether an item is the one looked for. Open addressing, at most half full.
+// whether an item is the one looked for. Open addressing, at most two
+// thirds full.
 
 #include <cstdint>
 #include <optional>
@@ -15,7 +16,7 @@ class IndexTable {
 
   // Room for `count` items in all before the table grows; only while empty.
   void reserve(std::size_t count) {
-    if (count_ == 0 && slots_.size() < count * 2) slots_.assign(count * 2, 0);
+    if (count_ == 0 && slots_.size() < count * 3 / 2 + 1) slots_.assign(count * 3 / 2 + 1, 0);
   }
 
   // The position of the item of `hash` for which `matches(position)` holds.
@@ -33,7 +34,7 @@ class IndexTable {
   // gives the hash of any item added before, for growing the table.
   template <class HashOf>
   void insert(std::uint32_t position, std::size_t hash, HashOf hashOf) {
-    if ((count_ + 1) * 2 > slots_.size()) {
+    if ((count_ + 1) * 3 > slots_.size() * 2) {
       PageVector<std::uint32_t> old(slots_.empty() ? 16 : slots_.size() * 2, 0);
       old.swap(slots_);
       for (const std::uint32_t slot : old) {
