@@ -169,6 +169,9 @@ TEST(DosAliases, OneEntryNamedAsTheWholeDirectoryNamesIt) {
   // its way, and one that competes with nobody.
   for (int i = 1; i <= 12; ++i) names.push_back("take number " + std::to_string(i));
   for (int i = 1; i <= 5; ++i) names.push_back("take two " + std::to_string(i));
+  // Another kind of the same first five letters past 9 too: TAKEN~10 is
+  // the alias of both kinds' tenth.
+  for (int i = 1; i <= 11; ++i) names.push_back("take nap " + std::to_string(i));
   names.push_back("TAKETW~3");
   names.push_back("tape deck");
   std::sort(names.begin(), names.end());
@@ -187,6 +190,19 @@ TEST(DosAliases, OneEntryNamedAsTheWholeDirectoryNamesIt) {
       EXPECT_TRUE(asked.empty());
     }
   }
+}
+
+// A host base that had to take a second alias base keeps its first for
+// the files that come later.
+TEST(DosAliases, AHostBaseKeepsItsFirstAliasBase) {
+  DosNameBook book;
+  const auto keys = [](std::size_t i) { return CreationKey{false, 0, 0, i}; };
+  EXPECT_EQ(assignDosNames({"c d.sds", "c d.voc"}, keys, book), (std::vector<std::string>{"CD~1.SDS", "CD~1.VOC"}));
+  EXPECT_EQ(assignDosNames({"c d.sds"}, keys, book), (std::vector<std::string>{"CD~1.SDS"}));
+  // CD~1.VOC went and is given to none: the voice file comes back as CD~2.
+  EXPECT_EQ(assignDosNames({"c d.sds", "c d.voc"}, keys, book), (std::vector<std::string>{"CD~1.SDS", "CD~2.VOC"}));
+  EXPECT_EQ(assignDosNames({"c d.sds", "c d.voc", "c d.wav"}, keys, book),
+            (std::vector<std::string>{"CD~1.SDS", "CD~2.VOC", "CD~1.WAV"}));
 }
 
 TEST(DosAliases, ANewFileOfAnAliasBaseTakesItsHostBase) {
