@@ -382,12 +382,12 @@ std::optional<std::size_t> DosNameBook::findHost(std::string_view hostName) cons
   std::size_t high = sortedCount_;
   while (low < high) {
     const std::size_t middle = low + (high - low) / 2;
-    if (text_[entries_[middle].host] < hostName) low = middle + 1;
+    if (text_[entries_[middle].host()] < hostName) low = middle + 1;
     else high = middle;
   }
-  if (low < sortedCount_ && text_[entries_[low].host] == hostName) return low;
+  if (low < sortedCount_ && text_[entries_[low].host()] == hostName) return low;
   const auto later = laterByHost_.find(hashOf(hostName), [&](std::uint32_t k) {
-    return text_[entries_[sortedCount_ + k].host] == hostName;
+    return text_[entries_[sortedCount_ + k].host()] == hostName;
   });
   if (later) return sortedCount_ + *later;
   return std::nullopt;
@@ -405,16 +405,16 @@ bool DosNameBook::given(std::string_view dosName) const {
 
 void DosNameBook::addUnnamed(NameRef hostName) {
   const std::string_view name = text_[hostName];
-  const bool inOrder = sortedCount_ == entries_.size() && (entries_.empty() || text_[entries_.back().host] < name);
+  const bool inOrder = sortedCount_ == entries_.size() && (entries_.empty() || text_[entries_.back().host()] < name);
   // A host name may stand twice (a file made under a DOS name beside
   // one of the same host name): the first is the one found.
   const bool known = !inOrder && findHost(name);
-  entries_.push_back({hostName, DosName()});
+  entries_.push_back({hostName.offset, hostName.size, DosName()});
   if (inOrder) {
     ++sortedCount_;
   } else if (!known) {
     laterByHost_.insert(static_cast<std::uint32_t>(entries_.size() - 1 - sortedCount_), hashOf(name),
-                        [this](std::uint32_t k) { return hashOf(text_[entries_[sortedCount_ + k].host]); });
+                        [this](std::uint32_t k) { return hashOf(text_[entries_[sortedCount_ + k].host()]); });
   }
 }
 
@@ -458,7 +458,7 @@ void DosNameBook::insertNote(Note note) {
 
 void DosNameBook::noteAliasBase(const DosName& dosBase, std::size_t firstFile) {
   if (hostBaseOf(dosBase.view())) return;
-  insertNote(Note(dosBase.view(), entries_[firstFile].host));
+  insertNote(Note(dosBase.view(), entries_[firstFile].host()));
 }
 
 void DosNameBook::keepFrom(const DosNameBook& earlier) {
@@ -483,7 +483,7 @@ void DosNameBook::keepFrom(const DosNameBook& earlier) {
     // The first file's name is kept once, where it is still an entry's.
     const std::string_view first = earlier.text_[note.firstFile()];
     const auto entry = findHost(first);
-    insertNote(Note(note.dosBase(), entry ? entries_[*entry].host : text_.add(first)));
+    insertNote(Note(note.dosBase(), entry ? entries_[*entry].host() : text_.add(first)));
   }
   for (const Note& note : mine) insertNote(note);
 }

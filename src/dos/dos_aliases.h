@@ -57,7 +57,7 @@ class DosNameBook {
   explicit DosNameBook(NameText text) : text_(std::move(text)) {}
 
   std::size_t size() const { return entries_.size(); }
-  std::string_view hostName(std::size_t i) const { return text_[entries_[i].host]; }
+  std::string_view hostName(std::size_t i) const { return text_[entries_[i].host()]; }
   std::string_view dosName(std::size_t i) const { return entries_[i].dos.view(); }
   const NameText& text() const { return text_; }
 
@@ -90,10 +90,14 @@ class DosNameBook {
   void keepFrom(const DosNameBook& earlier);
 
  private:
+  // A host name's reference laid out in place: 20 bytes an entry.
   struct Entry {
-    NameRef host;
+    std::uint32_t hostOffset;
+    std::uint16_t hostSize;
     DosName dos;
+    NameRef host() const { return {hostOffset, hostSize}; }
   };
+  static_assert(sizeof(Entry) == 20);
   // An alias base (at most eight characters) and its first file's name.
   class Note {
    public:
