@@ -226,7 +226,9 @@ class Naming {
   }
 
   void groupAliased(PageVector<std::uint32_t>& aliased) {
-    std::sort(aliased.begin(), aliased.end(), [this](std::uint32_t a, std::uint32_t b) { return host(a) < host(b); });
+    // A sorted listing gives them in order already, but for case twins.
+    const auto byHost = [this](std::uint32_t a, std::uint32_t b) { return host(a) < host(b); };
+    if (!std::is_sorted(aliased.begin(), aliased.end(), byHost)) std::sort(aliased.begin(), aliased.end(), byHost);
     IndexTable byBase;
     const auto groupHash = [this](std::uint32_t g) { return hashOf(baseOf(groups_[g])); };
     links_.reserve(aliased.size());
