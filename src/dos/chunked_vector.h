@@ -9,7 +9,7 @@
 
 namespace quentar {
 
-template <class T, std::size_t kChunkBits = 12>
+template <class T, std::size_t kChunkBits = 10>
 class ChunkedVector {
  public:
   static constexpr std::size_t kChunk = std::size_t{1} << kChunkBits;

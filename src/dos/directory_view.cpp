@@ -49,18 +49,16 @@ class Listing : public HostNameList {
   Listing(const Listing&) = delete;
   Listing& operator=(const Listing&) = delete;
 
-  // With `sorted`, in ascending byte order of host names.
-  int read(bool sorted) {
+  // In ascending byte order of host names, whatever the host's order.
+  int read() {
     const int error = host_.listDirectory(hostPath_, listing_);
     if (error < 0) return error;
     auto& entries = listing_.entries;
     entries.shrink_to_fit();
-    if (sorted) {
-      const NameText& names = listing_.names;
-      std::sort(entries.begin(), entries.end(), [&names](const HostListing::Entry& a, const HostListing::Entry& b) {
-        return names[a.name()] < names[b.name()];
-      });
-    }
+    const NameText& names = listing_.names;
+    std::sort(entries.begin(), entries.end(), [&names](const HostListing::Entry& a, const HostListing::Entry& b) {
+      return names[a.name()] < names[b.name()];
+    });
     return 0;
   }
 
@@ -138,7 +136,7 @@ class Listing : public HostNameList {
 DirectoryView readDirectoryView(HostFiles& host, const std::string& hostPath, const DirectoryStamp& stamp,
                                 int& error, const DosNameBook& earlier) {
   Listing listing(host, hostPath);
-  error = listing.read(true);
+  error = listing.read();
   if (error < 0) return {};
   std::optional<DosNameBook> book;
   listing.makeBook(book);
@@ -193,7 +191,7 @@ std::optional<NamedEntry> nameOneEntry(HostFiles& host, const std::string& hostP
                                        std::string_view hostName) {
   if (auto named = nameByProbes(host, hostPath, hostName)) return named;
   Listing listing(host, hostPath);
-  if (listing.read(false) < 0) return std::nullopt;
+  if (listing.read() < 0) return std::nullopt;
   for (std::size_t i = 0; i < listing.size(); ++i) {
     if (listing.at(i) == hostName) {
       return NamedEntry{dosNameOf(listing, i, listing.keys()), listing.kindOf(i) == HostStatus::Kind::directory};
