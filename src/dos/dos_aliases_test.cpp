@@ -127,6 +127,8 @@ TEST(DosAliases, CreationOrderFromTheHost) {
       ASSERT_TRUE(entry);
       EXPECT_EQ(entry->hostName, expected[i]) << birthTimes;
     }
+    // The keys were asked of the directory's handle, closed with the listing.
+    EXPECT_EQ(host.openDirectories(), 0);
   }
 }
 
