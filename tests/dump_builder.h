@@ -31,8 +31,8 @@ inline std::string sampleDump(std::size_t packets, std::uint8_t channel = 0) {
 
 // The same with a header whose length (and loop end) is what the packets
 // carry: 40 words each.
-inline std::string wholeDump(std::size_t packets) {
-  std::string out = sampleDump(packets);
+inline std::string wholeDump(std::size_t packets, std::uint8_t channel = 0) {
+  std::string out = sampleDump(packets, channel);
   const std::size_t words = packets * 40;
   for (const std::size_t at : {std::size_t{10}, std::size_t{16}}) {
     out[at] = static_cast<char>(words & 0x7F);

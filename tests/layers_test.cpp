@@ -26,7 +26,7 @@ const std::map<std::string, std::set<std::string>> kMayUse = {
     // DOS layers.
     {"send", {"midi", "sds_messages", "values"}},
     {"receive", {"midi", "sds_messages", "values"}},
-    {"midi", {"values"}},
+    {"midi", {"sds_messages", "values"}},
     // The format, pure: below every layer that speaks it.
     {"sds_messages", {}},
     {"failure", {}},

@@ -29,7 +29,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-std::string dumpOf(std::size_t packets) { return testing::sampleDump(packets); }
+std::string dumpOf(std::size_t packets) { return testing::wholeDump(packets); }
 
 struct Ended {
   bool bySignal = false;

@@ -16,6 +16,17 @@ using Clock = std::chrono::steady_clock;
 
 // 10 bits a byte at 31,250 baud: the time a byte takes on a MIDI cable.
 inline constexpr std::chrono::microseconds kMidiByteTime{320};
+// A whole data packet on the cable (127 bytes): 40.6 ms.
+inline constexpr std::chrono::microseconds kMessageWireTime = kMidiByteTime * 127;
+// How long both programs wait for a port that takes no byte, beyond the
+// message's own time on the line, before it counts as failed.
+inline constexpr std::chrono::seconds kWriteBound{2};
+// How long a CANCEL is offered to a port at the end of a transfer.
+inline constexpr std::chrono::milliseconds kCancelBound{250};
+// Refusals of one message (or repeats of one packet) before a transfer gives up.
+inline constexpr int kMostRefusals = 10;
+inline constexpr const char* kMostRefusalsText = "ten";
+static_assert(kMostRefusals == 10, "kMostRefusalsText says the count in words");
 
 struct PortResult {
   enum class Status {
@@ -51,6 +62,10 @@ class MidiPort {
   // line (a pseudo-terminal).
   virtual Clock::duration byteTime() const = 0;
 };
+
+// The time `size` bytes take to leave `port`: never less than on a MIDI
+// cable, since a pseudo-terminal or a USB interface may feed one.
+Clock::duration wireTime(const MidiPort& port, std::size_t size);
 
 class MidiClock {
  public:

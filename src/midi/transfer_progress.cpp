@@ -45,4 +45,9 @@ void TerminalProgress::update(std::size_t done, std::size_t total, std::size_t a
   [[maybe_unused]] const ssize_t written = ::write(fd_, line.data(), line.size());
 }
 
+void TerminalProgress::asking(std::uint16_t sample) {
+  const std::string line = "\r" + name_ + "  asking for sample " + std::to_string(sample) + "...\x1b[K";
+  [[maybe_unused]] const ssize_t written = ::write(fd_, line.data(), line.size());
+}
+
 }  // namespace quentar::midi

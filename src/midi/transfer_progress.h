@@ -3,6 +3,7 @@
 // both transfer programs draw it on standard error.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,8 @@ class ProgressSink {
  public:
   virtual ~ProgressSink() = default;
   virtual void update(std::size_t done, std::size_t total, std::size_t again, Clock::duration elapsed) = 0;
+  // Told while a sample is asked for and nothing has come yet.
+  virtual void asking(std::uint16_t /*sample*/) {}
 };
 
 // The progress of one file on a terminal: the line is drawn anew, at most
@@ -32,6 +35,8 @@ class TerminalProgress : public ProgressSink {
   TerminalProgress(int fd, std::string name, std::string againWord = "resent")
       : fd_(fd), name_(std::move(name)), againWord_(std::move(againWord)) {}
   void update(std::size_t done, std::size_t total, std::size_t again, Clock::duration elapsed) override;
+  // "S00003.SDS  asking for sample 3...".
+  void asking(std::uint16_t sample) override;
 
  private:
   int fd_;

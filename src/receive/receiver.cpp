@@ -30,85 +30,50 @@ bool isMessageOf(std::span<const std::uint8_t> message, std::uint8_t channel, st
 
 }  // namespace
 
-DumpReceiver::Got DumpReceiver::nextMessage(Clock::time_point deadline, std::span<const std::uint8_t>& message) {
-  for (;;) {
-    while (taken_ < held_) {
-      if (const auto whole = scanner_.take(buffer_[taken_++])) {
-        message = *whole;
-        return Got::message;
-      }
-    }
-    if (interrupted_) return Got::stopped;
-    const midi::PortResult result = port_.read(buffer_, sizeof buffer_, deadline);
-    if (result.status == Status::stopped || interrupted_) return Got::stopped;
-    if (midi::portBroken(result)) {
-      outcome_.why = midi::describe(result);
-      return Got::broken;
-    }
-    if (result.status == Status::timedOut) return Got::timedOut;
-    taken_ = 0;
-    held_ = result.count;
-  }
-}
-
-void DumpReceiver::drainInput() {
-  for (;;) {
-    const midi::PortResult result = port_.read(buffer_, sizeof buffer_, clock_.now());
-    if (result.status != Status::done || result.count == 0) break;
-  }
-  taken_ = held_ = 0;
-  scanner_.reset();
-}
-
 bool DumpReceiver::send(m::Reply reply, std::uint8_t number) {
   const auto message = m::replyMessage(channel_, reply, number);
-  const Clock::duration wire = port_.byteTime() * static_cast<int>(message.size());
-  const midi::PortResult result = port_.write(message.data(), message.size(), clock_.now() + wire + kWriteBound);
-  if (result.status == Status::stopped) return interruptedOrBroken(Got::stopped, number);
+  const midi::PortResult result =
+      port_.write(message.data(), message.size(), clock_.now() + midi::wireTime(port_, message.size()) + kWriteBound);
+  if (result.status == Status::stopped) return endFor(Got::stopped, number);
   if (midi::portBroken(result)) {
     outcome_.why = midi::describe(result);
-    return interruptedOrBroken(Got::broken, number);
+    return endEarly(End::portFailed, Cause::hungUp, std::nullopt);
   }
   return true;
 }
 
-void DumpReceiver::cancel(std::uint8_t number) {
-  const auto message = m::replyMessage(channel_, m::Reply::cancel, number);
-  port_.offer(message.data(), message.size(), clock_.now() + kCancelBound);
+bool DumpReceiver::endFor(Got got, std::uint8_t number) {
+  if (got == Got::stopped) return endEarly(End::interrupted, Cause::none, number);
+  outcome_.why = midi::describe(reader_.failure());
+  return endEarly(End::portFailed, Cause::hungUp, std::nullopt);
 }
 
-// False: the sample ended here, the user's stop or the port's failure.
-bool DumpReceiver::interruptedOrBroken(Got got, std::uint8_t number) {
-  if (got == Got::stopped) {
-    cancel(number);
-    outcome_.end = End::interrupted;
-  } else {
-    outcome_.end = End::portFailed;
+bool DumpReceiver::endEarly(End end, Cause cause, std::optional<std::uint8_t> number) {
+  if (number) {
+    const auto message = m::replyMessage(channel_, m::Reply::cancel, *number);
+    port_.offer(message.data(), message.size(), clock_.now() + kCancelBound);
   }
-  if (begun_) sink_->abandon();
-  begun_ = false;
-  return false;
-}
-
-void DumpReceiver::endEarly(End end, std::uint8_t number, const std::string& why) {
-  if (why != "cancelled by the sampler") cancel(number);
   outcome_.end = end;
-  outcome_.why = why;
-  if (!begun_) return;
+  outcome_.cause = cause;
+  if (!begun_) return false;
   begun_ = false;
-  if (keepPartial_ && end == End::incomplete) {
+  // What the sampler or the port cut short may be kept; never what the
+  // user stopped, nor a file that failed.
+  const bool keep = keepPartial_ && (end == End::incomplete || end == End::portFailed);
+  if (keep) {
     const Header cut = cutHeader(header_, outcome_.packets);
     if (const int error = sink_->keepPartial(cut)) {
       outcome_.error = error;
       outcome_.end = End::fileFailed;
       sink_->abandon();
-      return;
+      return false;
     }
     outcome_.kept = true;
     outcome_.keptWords = m::get21(&cut[m::kLengthAt]);
-    return;
+    return false;
   }
   sink_->abandon();
+  return false;
 }
 
 SampleOutcome DumpReceiver::receive(std::uint16_t sample, const ReceiveOptions& options, DumpSink& sink,
@@ -123,35 +88,36 @@ SampleOutcome DumpReceiver::receive(std::uint16_t sample, const ReceiveOptions& 
     outcome_.time = clock_.now() - start;
     return outcome_;
   };
-  // What is left over from the sample before answers nothing of this one.
-  drainInput();
-  if (interrupted_) {
-    outcome_.end = End::interrupted;
+  // What is left over from the sample before answers nothing of this one:
+  // it is dropped until the port has been quiet for a message's time.
+  if (const Got got = reader_.settle(midi::kMessageWireTime, start + options.timeout); got != Got::timedOut) {
+    endFor(got, 0);
     return finish();
   }
+  if (progress) progress->asking(sample);
   const auto request = m::dumpRequest(channel_, sample);
   const midi::PortResult asked = port_.write(request.data(), request.size(),
-                                             start + port_.byteTime() * static_cast<int>(request.size()) + kWriteBound);
+                                             clock_.now() + midi::wireTime(port_, request.size()) + kWriteBound);
   if (asked.status == Status::stopped) {
     outcome_.end = End::interrupted;
     return finish();
   }
   if (midi::portBroken(asked)) {
     outcome_.why = midi::describe(asked);
-    outcome_.end = End::portFailed;
+    endEarly(End::portFailed, Cause::hungUp, std::nullopt);
     return finish();
   }
 
   // The header, within the timeout.
   std::span<const std::uint8_t> message;
   for (const Clock::time_point deadline = clock_.now() + options.timeout;;) {
-    const Got got = nextMessage(deadline, message);
+    const Got got = reader_.next(deadline, message);
     if (got == Got::timedOut) {
       outcome_.end = End::noAnswer;
       return finish();
     }
     if (got != Got::message) {
-      interruptedOrBroken(got, 0);
+      endFor(got, 0);
       return finish();
     }
     if (const auto reply = m::parseReply(message, channel_)) {
@@ -162,18 +128,15 @@ SampleOutcome DumpReceiver::receive(std::uint16_t sample, const ReceiveOptions& 
       continue;
     }
     if (!isMessageOf(message, channel_, m::kDumpHeader)) continue;
-    if (const auto problem = m::headerProblem(message)) {
-      endEarly(End::badHeader, 0, problem->what);
+    if (const auto problem = m::dumpHeaderProblem(message)) {
+      outcome_.why = problem->what;
+      endEarly(End::badHeader, Cause::malformed, 0);
       return finish();
     }
-    std::copy(message.begin(), message.end(), header_.begin());
+    std::copy_n(message.begin(), m::kHeaderSize, header_.begin());
     outcome_.fields = m::decodeHeader(header_);
     if (outcome_.fields.sample != sample) {
-      endEarly(End::badHeader, 0, "the sampler sent sample " + std::to_string(outcome_.fields.sample));
-      return finish();
-    }
-    if (const auto problem = m::fieldProblem(outcome_.fields)) {
-      endEarly(End::badHeader, 0, *problem);
+      endEarly(End::badHeader, Cause::otherSample, 0);
       return finish();
     }
     break;
@@ -181,31 +144,31 @@ SampleOutcome DumpReceiver::receive(std::uint16_t sample, const ReceiveOptions& 
   outcome_.total = static_cast<std::size_t>(m::packetsFor(outcome_.fields.length, outcome_.fields.bits));
   if (const int error = sink.begin(header_)) {
     outcome_.error = error;
-    endEarly(End::fileFailed, 0, "");
+    endEarly(End::fileFailed, Cause::none, 0);
     return finish();
   }
   begun_ = true;
   if (!send(m::Reply::ack, 0)) return finish();
 
   // The packets, each within the timeout.
-  int refusals = 0;
+  int refusals = 0;  // of the packet in hand, and repeats of the one before
   Packet packet{};
   Clock::time_point deadline = clock_.now() + options.timeout;
   while (outcome_.packets < outcome_.total) {
     const std::size_t k = outcome_.packets;
     const auto expected = static_cast<std::uint8_t>(k % 128);
-    const Got got = nextMessage(deadline, message);
+    const Got got = reader_.next(deadline, message);
     if (got == Got::timedOut) {
-      endEarly(End::incomplete, expected, "packet " + std::to_string(k) + " never came");
+      endEarly(End::incomplete, Cause::neverCame, expected);
       return finish();
     }
     if (got != Got::message) {
-      interruptedOrBroken(got, expected);
+      endFor(got, expected);
       return finish();
     }
     if (const auto reply = m::parseReply(message, channel_)) {
       if (reply->reply == m::Reply::cancel) {
-        endEarly(End::incomplete, expected, "cancelled by the sampler");
+        endEarly(End::incomplete, Cause::cancelled, std::nullopt);
         return finish();
       }
       continue;
@@ -213,10 +176,10 @@ SampleOutcome DumpReceiver::receive(std::uint16_t sample, const ReceiveOptions& 
     if (!isMessageOf(message, channel_, m::kDataPacket)) continue;
     deadline = clock_.now() + options.timeout;
     if (!m::packetProblem(message, channel_, expected)) {
-      std::copy(message.begin(), message.end(), packet.begin());
+      std::copy_n(message.begin(), m::kPacketSize, packet.begin());
       if (const int error = sink.append(packet)) {
         outcome_.error = error;
-        endEarly(End::fileFailed, expected, "");
+        endEarly(End::fileFailed, Cause::none, expected);
         return finish();
       }
       if (!send(m::Reply::ack, expected)) return finish();
@@ -228,18 +191,19 @@ SampleOutcome DumpReceiver::receive(std::uint16_t sample, const ReceiveOptions& 
     const bool sound = message.size() > m::kPacketNumberAt &&
                        !m::packetProblem(message, channel_, message[m::kPacketNumberAt]);
     const auto previous = static_cast<std::uint8_t>((k + 127) % 128);
-    if (sound && k > 0 && message[m::kPacketNumberAt] == previous) {
-      // The sampler missed the ACK of the last one.
-      if (!send(m::Reply::ack, previous)) return finish();
-      continue;
-    }
-    if (sound) {
-      endEarly(End::incomplete, expected, "packet " + std::to_string(k) + " was lost");
+    const bool repeat = sound && k > 0 && message[m::kPacketNumberAt] == previous;
+    if (sound && !repeat) {
+      endEarly(End::incomplete, Cause::lost, expected);
       return finish();
     }
     if (++refusals >= kMostRefusals) {
-      endEarly(End::incomplete, expected, "packet " + std::to_string(k) + " refused ten times");
+      endEarly(End::incomplete, repeat ? Cause::repeated : Cause::refused, expected);
       return finish();
+    }
+    if (repeat) {
+      // The sampler missed the ACK of the last one.
+      if (!send(m::Reply::ack, previous)) return finish();
+      continue;
     }
     ++outcome_.askedAgain;
     if (!send(m::Reply::nak, expected)) return finish();

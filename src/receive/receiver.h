@@ -4,7 +4,8 @@
 // the header, checked and acknowledged, then each data packet: a good one
 // acknowledged and stored, a bad one refused (NAK) so that the sampler
 // sends it again, a repeat of the last one (the sampler missed its ACK)
-// acknowledged again and dropped. A sampler that sends without waiting for
+// acknowledged again and dropped. Refusals and repeats of one packet count
+// together: the tenth ends the sample. A sampler that sends without waiting for
 // replies (open loop) is received the same way; a packet lost there ends
 // the sample as incomplete. Real-time bytes, other channels' messages and
 // other system-exclusive messages are passed over.
@@ -16,9 +17,9 @@
 #include <optional>
 #include <string>
 
+#include "midi/message_reader.h"
 #include "midi/midi_port.h"
 #include "midi/transfer_progress.h"
-#include "sds_messages/message_scanner.h"
 #include "sds_messages/messages.h"
 
 namespace quentar::receive {
@@ -28,9 +29,9 @@ using sds_messages::Header;
 using sds_messages::HeaderFields;
 using sds_messages::Packet;
 
-inline constexpr int kMostRefusals = 10;
-inline constexpr std::chrono::milliseconds kCancelBound{250};
-inline constexpr std::chrono::seconds kWriteBound{2};
+using midi::kCancelBound;
+using midi::kMostRefusals;
+using midi::kWriteBound;
 
 // Where a dump goes as it comes: the header, then each packet in order.
 class DumpSink {
@@ -64,11 +65,23 @@ struct SampleOutcome {
     portFailed,
     interrupted,
   } end = End::received;
+  // Why a dump ended early or its header was refused.
+  enum class Cause {
+    none,
+    neverCame,   // packet `packets` did not come in time
+    lost,        // a later packet came in its place (open loop)
+    refused,     // refused ten times
+    repeated,    // the packet before sent again ten times
+    cancelled,   // the sampler's CANCEL
+    hungUp,      // the port failed (`why` says how)
+    malformed,   // the header's fault is `why`
+    otherSample, // the header names `fields.sample`
+  } cause = Cause::none;
   HeaderFields fields;
   std::size_t packets = 0;  // received
   std::size_t total = 0;
   std::size_t askedAgain = 0;
-  std::string why;
+  std::string why;  // the header's fault, or what happened to the port
   bool kept = false;       // an incomplete dump kept
   std::uint32_t keptWords = 0;
   int error = 0;
@@ -82,29 +95,26 @@ Header cutHeader(const Header& header, std::size_t packets);
 class DumpReceiver {
  public:
   DumpReceiver(midi::MidiPort& port, midi::MidiClock& clock, const volatile std::sig_atomic_t& interrupted)
-      : port_(port), clock_(clock), interrupted_(interrupted) {}
+      : port_(port), clock_(clock), interrupted_(interrupted), reader_(port, clock, interrupted) {}
 
   SampleOutcome receive(std::uint16_t sample, const ReceiveOptions& options, DumpSink& sink,
                         midi::ProgressSink* progress);
 
  private:
-  enum class Got { message, timedOut, stopped, broken };
-  // The next whole system-exclusive message until `deadline`, in `message`.
-  Got nextMessage(Clock::time_point deadline, std::span<const std::uint8_t>& message);
+  using Got = midi::MessageReader::Got;
+  using Cause = SampleOutcome::Cause;
   bool send(sds_messages::Reply reply, std::uint8_t number);
-  void cancel(std::uint8_t number);
-  void drainInput();
-  // Ends the sample early: CANCEL for `number`, the file kept or removed.
-  void endEarly(SampleOutcome::End end, std::uint8_t number, const std::string& why);
-  bool interruptedOrBroken(Got got, std::uint8_t number);
+  // Ends the sample early: the sampler told to cancel `number` where it
+  // may still be sending; what came kept where asked for and where the
+  // sampler or the port ended it, else removed. False, for the caller.
+  bool endEarly(SampleOutcome::End end, Cause cause, std::optional<std::uint8_t> number);
+  // Ends it for what ended a wait or a write: the user's stop, the port.
+  bool endFor(Got got, std::uint8_t number);
 
   midi::MidiPort& port_;
   midi::MidiClock& clock_;
   const volatile std::sig_atomic_t& interrupted_;
-  sds_messages::MessageScanner scanner_;
-  std::uint8_t buffer_[512]{};
-  std::size_t taken_ = 0;
-  std::size_t held_ = 0;
+  midi::MessageReader reader_;
   std::uint8_t channel_ = 0;
   bool keepPartial_ = false;
   bool begun_ = false;  // the sink holds a file

@@ -201,7 +201,7 @@ TEST(Receiver, AHeaderIsChecked) {
     Bytes dump;
     const char* why;
   } cases[] = {
-      {makeDump(3), "the sampler sent sample 7"},
+      {makeDump(3), ""},  // the sampler sends sample 7
       {changed(6, 30), "a word of 30 bits"},
       {changed(6, 7), "a word of 7 bits"},
       {[] {
@@ -221,6 +221,7 @@ TEST(Receiver, AHeaderIsChecked) {
     const SampleOutcome outcome = receiver.receive(0, {}, sink, nullptr);
     EXPECT_EQ(outcome.end, End::badHeader);
     EXPECT_EQ(outcome.why, c.why);
+    EXPECT_EQ(outcome.cause, *c.why ? SampleOutcome::Cause::malformed : SampleOutcome::Cause::otherSample);
     EXPECT_FALSE(sink.begun);
     EXPECT_TRUE(endsWith(line.written, cancelFor(0)));
   }

@@ -8,6 +8,30 @@
 namespace quentar::receive {
 
 using midi::counted;
+using Cause = SampleOutcome::Cause;
+
+namespace {
+
+std::string causeText(const SampleOutcome& outcome) {
+  const std::string k = std::to_string(outcome.packets);
+  const std::string times = std::string(" ") + midi::kMostRefusalsText + " times";
+  switch (outcome.cause) {
+    case Cause::neverCame:
+      return "packet " + k + " never came";
+    case Cause::lost:
+      return "packet " + k + " was lost";
+    case Cause::refused:
+      return "packet " + k + " refused" + times;
+    case Cause::repeated:
+      return "the sampler sent packet " + std::to_string(outcome.packets - 1) + " again" + times;
+    case Cause::cancelled:
+      return "cancelled by the sampler";
+    default:
+      return outcome.why;
+  }
+}
+
+}  // namespace
 
 std::string summaryText(const std::string& name, std::uint16_t sample, const SampleOutcome& outcome) {
   const std::string which = "sample " + std::to_string(sample);
@@ -24,20 +48,26 @@ std::string summaryText(const std::string& name, std::uint16_t sample, const Sam
     case SampleOutcome::End::refused:
       return which + ": no answer (the sampler refused the request: an empty slot)";
     case SampleOutcome::End::badHeader:
-      return which + ": not received: the sampler's header has " + outcome.why + ", the sampler told to cancel";
+      return which + ": not received: " +
+             (outcome.cause == Cause::otherSample ? "the sampler sent sample " + std::to_string(f.sample) + " instead"
+                                                  : "its header is refused (" + outcome.why + ")") +
+             "; the sampler told to cancel";
     case SampleOutcome::End::incomplete: {
       std::string text = which + ": incomplete after " +
                          (outcome.packets == 0 ? std::string("the header")
                                                : "packet " + std::to_string(outcome.packets - 1)) +
-                         " of " + std::to_string(outcome.total) + ": " + outcome.why;
+                         " of " + std::to_string(outcome.total) + ": " + causeText(outcome);
       if (outcome.kept) text += "; kept as " + name + " with " + counted(outcome.keptWords, "word");
       return text;
     }
     case SampleOutcome::End::fileFailed:
       return name + ": cannot be written: " + std::strerror(outcome.error) + "; " + which +
              " cancelled, nothing of it kept";
-    case SampleOutcome::End::portFailed:
-      return which + ": the port failed: " + outcome.why;
+    case SampleOutcome::End::portFailed: {
+      std::string text = which + ": the port failed: " + outcome.why;
+      if (outcome.kept) text += "; what came kept as " + name + " with " + counted(outcome.keptWords, "word");
+      return text;
+    }
     case SampleOutcome::End::interrupted:
       return which + ": stopped, the sampler told to cancel, nothing of it kept";
   }

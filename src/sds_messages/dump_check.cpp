@@ -45,14 +45,35 @@ std::optional<DumpProblem> packetProblem(std::span<const std::uint8_t> p, std::u
   return std::nullopt;
 }
 
-std::optional<std::string> fieldProblem(const HeaderFields& f) {
-  if (f.bits < 8 || f.bits > 28) return "a word of " + std::to_string(f.bits) + " bits";
-  if (f.period == 0) return std::string("a sample period of 0");
+std::optional<DumpProblem> fieldProblem(const HeaderFields& f) {
+  if (f.bits < 8 || f.bits > 28) return DumpProblem{kBitsAt, "a word of " + std::to_string(f.bits) + " bits"};
+  if (f.period == 0) return DumpProblem{kPeriodAt, "a sample period of 0"};
+  if (f.loopType != kLoopForward && f.loopType != kLoopAlternate && f.loopType != kLoopOff) {
+    return DumpProblem{kLoopTypeAt, "a loop of type " + std::to_string(f.loopType)};
+  }
   if (f.loopType != kLoopOff && (f.loopStart > f.loopEnd || f.loopEnd > f.length)) {
-    return "loop points " + std::to_string(f.loopStart) + " to " + std::to_string(f.loopEnd) +
-           " outside the sample of " + std::to_string(f.length) + " words";
+    return DumpProblem{kLoopStartAt, "loop points " + std::to_string(f.loopStart) + " to " +
+                                         std::to_string(f.loopEnd) + " outside the sample of " +
+                                         std::to_string(f.length) + " words"};
   }
   return std::nullopt;
+}
+
+std::optional<DumpProblem> dumpHeaderProblem(std::span<const std::uint8_t> bytes) {
+  if (auto problem = headerProblem(bytes)) return problem;
+  return fieldProblem(decodeHeader(bytes.first<kHeaderSize>()));
+}
+
+std::string grouped(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+std::optional<DumpProblem> packetCountProblem(std::uint64_t present, std::uint64_t wanted) {
+  if (present == wanted) return std::nullopt;
+  return DumpProblem{0, "it holds " + grouped(present) + " of its " + grouped(wanted) + (wanted == 1 ? " packet" : " packets"),
+                     false};
 }
 
 }  // namespace quentar::sds_messages

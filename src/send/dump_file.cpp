@@ -77,8 +77,21 @@ std::size_t DumpFile::readUpTo(std::uint8_t* into, std::size_t size, int& error)
   return got;
 }
 
+DumpFile::Read DumpFile::unchanged(int& error) {
+  struct stat now {};
+  if (::fstat(fd_, &now) != 0) {
+    error = errno;
+    return Read::failed;
+  }
+  const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+  const bool kept = now.st_size == checked_.st_size && same(now.st_mtim, checked_.st_mtim) &&
+                    same(now.st_ctim, checked_.st_ctim);
+  return kept ? Read::ok : Read::changed;
+}
+
 DumpFile::Read DumpFile::readHeader(Header& header, int& error) {
   error = 0;
+  if (const Read kept = unchanged(error); kept != Read::ok) return kept;
   if (::lseek(fd_, 0, SEEK_SET) < 0) {
     error = errno;
     return Read::failed;
@@ -90,6 +103,7 @@ DumpFile::Read DumpFile::readHeader(Header& header, int& error) {
 
 DumpFile::Read DumpFile::readPacket(Packet& packet, std::size_t k, int& error) {
   error = 0;
+  if (const Read kept = unchanged(error); kept != Read::ok) return kept;
   const std::size_t got = readUpTo(packet.data(), packet.size(), error);
   if (error) return Read::failed;
   const bool same = !m::packetProblem(std::span<const std::uint8_t>(packet.data(), got), header_[m::kChannelAt],
@@ -100,18 +114,23 @@ DumpFile::Read DumpFile::readPacket(Packet& packet, std::size_t k, int& error) {
 std::optional<DumpProblem> DumpFile::check(std::size_t& packets, int& error, const volatile std::sig_atomic_t& stop) {
   packets = 0;
   error = 0;
-  if (::lseek(fd_, 0, SEEK_SET) < 0) {
+  // What the check sees is what the file holds when it begins: a write
+  // that comes later changes its times.
+  if (::fstat(fd_, &checked_) != 0 || ::lseek(fd_, 0, SEEK_SET) < 0) {
     error = errno;
     return std::nullopt;
   }
   const std::size_t got = readUpTo(header_.data(), header_.size(), error);
   if (error) return std::nullopt;
-  if (auto problem = m::headerProblem(std::span<const std::uint8_t>(header_.data(), got))) return problem;
+  if (auto problem = m::dumpHeaderProblem(std::span<const std::uint8_t>(header_.data(), got))) return problem;
+  const m::HeaderFields fields = m::decodeHeader(header_);
+  const std::uint64_t wanted = m::packetsFor(fields.length, fields.bits);
   const std::uint8_t channel = header_[m::kChannelAt];
   Packet packet{};
   for (std::size_t at = m::kHeaderSize; stop == 0; at += m::kPacketSize) {
     const std::size_t n = readUpTo(packet.data(), packet.size(), error);
-    if (error || n == 0) return std::nullopt;
+    if (error) return std::nullopt;
+    if (n == 0) return m::packetCountProblem(packets, wanted);
     if (auto problem = m::packetProblem(std::span<const std::uint8_t>(packet.data(), n), channel,
                                         static_cast<std::uint8_t>(packets % 128))) {
       problem->position += at;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 #include "sds_messages/dump_check.h"
 #include "sds_messages/messages.h"
@@ -42,25 +43,31 @@ class DumpFile {
   DumpFile(const DumpFile&) = delete;
   DumpFile& operator=(const DumpFile&) = delete;
 
-  // Reads the file through: nullopt for a dump, else what is wrong and
-  // where. `packets` is how many it holds; `error` a read's error number.
-  // Ends early, with nullopt, when `stop` turns non-zero.
+  // Reads the file through: nullopt for a dump (a header a sampler takes
+  // and the packets its length asks for), else what is wrong and where.
+  // `packets` is how many it holds; `error` a read's error number. Ends
+  // early, with nullopt, when `stop` turns non-zero.
   std::optional<DumpProblem> check(std::size_t& packets, int& error, const volatile std::sig_atomic_t& stop);
   // The header as checked.
   const Header& header() const { return header_; }
 
   enum class Read { ok, changed, failed };
   // From the start again: the header, then packet k (from 0) each time.
-  // `changed` where the file no longer holds what the check saw.
+  // `changed` where the file no longer holds what the check saw: it was
+  // written to since (its size or times differ), or a packet read again
+  // is not a packet of the dump.
   Read readHeader(Header& header, int& error);
   Read readPacket(Packet& packet, std::size_t k, int& error);
 
  private:
   // Reads up to `size` bytes; how many came.
   std::size_t readUpTo(std::uint8_t* into, std::size_t size, int& error);
+  // Whether the open file is still as the check found it.
+  Read unchanged(int& error);
 
   int fd_ = -1;
   Header header_{};
+  struct stat checked_ {};
 };
 
 }  // namespace quentar::send

@@ -11,7 +11,7 @@ namespace {
 
 using Bytes = std::string;
 
-Bytes dumpOf(std::size_t packets) { return testing::sampleDump(packets); }
+Bytes dumpOf(std::size_t packets) { return testing::wholeDump(packets); }
 
 TEST(DumpFile, AFileThatIsNoDumpIsRefusedWithThePlace) {
   const Bytes good = dumpOf(130);
@@ -20,11 +20,29 @@ TEST(DumpFile, AFileThatIsNoDumpIsRefusedWithThePlace) {
     bytes[at] = byte;
     return bytes;
   };
+  // The header's word count and loop end set to `words`.
+  const auto claiming = [](Bytes bytes, std::uint32_t words) {
+    for (const std::size_t at : {std::size_t{10}, std::size_t{16}}) {
+      for (std::size_t i = 0; i < 3; ++i) bytes[at + i] = static_cast<char>((words >> (7 * i)) & 0x7F);
+    }
+    return bytes;
+  };
+  const std::size_t wholeFile = static_cast<std::size_t>(-1);
   const struct {
     Bytes bytes;
     std::size_t packets;             // of a dump
-    std::optional<std::size_t> at;  // where a refused one goes wrong
+    std::optional<std::size_t> at;  // where a refused one goes wrong (wholeFile: no one byte)
+    const char* what = nullptr;
   } cases[] = {
+      // Headers a sampler refuses, and packets that are not those the length asks for.
+      {changed(6, '('), 0, 6, "a word of 40 bits"},
+      {changed(7, '\0').replace(8, 2, std::string(2, '\0')), 0, 7, "a sample period of 0"},
+      {changed(19, ''), 0, 19, "a loop of type 5"},
+      {claiming(good, 130 * 40).replace(18, 1, "\x01"), 0, 13, nullptr},  // the loop past the end
+      {claiming(good, 25000 * 40), 0, wholeFile, "it holds 130 of its 25,000 packets"},
+      {claiming(dumpOf(0), 40), 0, wholeFile, "it holds 0 of its 1 packet"},
+      {claiming(good, 129 * 40), 0, wholeFile, "it holds 130 of its 129 packets"},
+      {claiming(good, 130 * 40 - 1), 130, std::nullopt},  // the last packet not full
       {good, 130, std::nullopt},
       {dumpOf(0), 0, std::nullopt},                         // a header alone
       {"RIFF....WAVE", 0, 0},                                // no dump at all
@@ -50,7 +68,14 @@ TEST(DumpFile, AFileThatIsNoDumpIsRefusedWithThePlace) {
     EXPECT_EQ(error, 0);
     if (c.at) {
       ASSERT_TRUE(problem.has_value()) << *c.at;
-      EXPECT_EQ(problem->position, *c.at) << problem->what;
+      if (*c.at == wholeFile) {
+        EXPECT_FALSE(problem->atByte);
+      } else {
+        EXPECT_EQ(problem->position, *c.at) << problem->what;
+      }
+      if (c.what) {
+        EXPECT_EQ(problem->what, c.what);
+      }
     } else {
       EXPECT_FALSE(problem.has_value()) << problem->what;
       EXPECT_EQ(packets, c.packets);
@@ -91,7 +116,7 @@ TEST(DumpFile, WhatIsNoFileIsRefused) {
 // The header as sent: loops off, set, of another kind; the file's own
 // bytes where nothing is asked; loops that do not fit the sample refused.
 TEST(DumpFile, TheLoopIsRewrittenInTheHeader) {
-  const std::string dump = dumpOf(0);
+  const std::string dump = testing::sampleDump(0);
   Header own{};
   std::copy(dump.begin(), dump.begin() + 21, own.begin());  // length 5557, loop 0 to 5557, forward
   const auto loop = [](std::optional<std::uint8_t> type, std::optional<std::uint32_t> start,

@@ -6,102 +6,90 @@ namespace quentar::send {
 
 namespace m = sds_messages;
 using Status = midi::PortResult::Status;
+using Got = midi::MessageReader::Got;
+using End = FileOutcome::End;
 
 bool DumpSender::portBroke(const midi::PortResult& result) {
   if (!midi::portBroken(result)) return false;
-  outcome_.end = FileOutcome::End::portFailed;
+  outcome_.end = End::portFailed;
   outcome_.portProblem = midi::describe(result);
   return true;
 }
 
-bool DumpSender::stopped(std::uint8_t number) {
-  cancel(number);
-  outcome_.end = FileOutcome::End::interrupted;
+bool DumpSender::end(End end, std::optional<std::uint8_t> number) {
+  if (number) {
+    const auto message = m::replyMessage(channel_, m::Reply::cancel, *number);
+    port_.offer(message.data(), message.size(), clock_.now() + kCancelBound);
+  }
+  outcome_.end = end;
   return false;
 }
 
 bool DumpSender::write(const std::uint8_t* bytes, std::size_t size, std::uint8_t number) {
   const Clock::time_point now = clock_.now();
-  const Clock::duration wire = port_.byteTime() * static_cast<int>(size);
+  const Clock::duration wire = midi::wireTime(port_, size);
   const midi::PortResult result = port_.write(bytes, size, now + wire + kWriteBound);
-  if (result.status == Status::stopped) return stopped(number);
+  if (result.status == Status::stopped) return end(End::interrupted, number);
   if (portBroke(result)) return false;
   leftAt_ = std::max(now, leftAt_) + wire;
   return true;
 }
 
-void DumpSender::cancel(std::uint8_t number) {
-  const auto message = m::replyMessage(channel_, m::Reply::cancel, number);
-  port_.offer(message.data(), message.size(), clock_.now() + kCancelBound);
-}
-
 DumpSender::Heard DumpSender::await(Clock::time_point deadline, std::uint8_t number, bool onlyCancel) {
-  std::uint8_t bytes[64];
   bool waiting = false;  // after WAIT: until the next reply, however long
   for (;;) {
-    if (interrupted_) return Heard::stop;
-    const midi::PortResult result =
-        port_.read(bytes, sizeof bytes, waiting ? Clock::time_point::max() : deadline);
-    if (result.status == Status::stopped || interrupted_) return Heard::stop;
-    if (portBroke(result)) return Heard::broken;
-    if (result.status == Status::timedOut) {
-      if (waiting) continue;
-      return Heard::nothing;
+    std::span<const std::uint8_t> message;
+    switch (reader_.next(waiting ? Clock::time_point::max() : deadline, message)) {
+      case Got::stopped:
+        return Heard::stop;
+      case Got::broken:
+        portBroke(reader_.failure());
+        return Heard::broken;
+      case Got::timedOut:
+        if (waiting) continue;
+        return Heard::nothing;
+      case Got::message:
+        break;
     }
-    for (std::size_t i = 0; i < result.count; ++i) {
-      const auto reply = parser_->take(bytes[i]);
-      if (!reply || (lateNumber_ && reply->packet == *lateNumber_)) continue;
-      if (reply->reply == m::Reply::cancel) {
-        outcome_.answered = true;
-        return Heard::cancel;
-      }
-      // An ACK or NAK of another packet answers nothing here.
-      if (onlyCancel || reply->packet != number) continue;
+    const auto reply = m::parseReply(message, channel_);
+    if (!reply || (lateNumber_ && reply->packet == *lateNumber_)) continue;
+    if (reply->reply == m::Reply::cancel) {
       outcome_.answered = true;
-      // The reply proves the message has left.
-      leftAt_ = std::min(leftAt_, clock_.now());
-      if (reply->reply == m::Reply::wait) {
-        waiting = true;
-        continue;
-      }
-      return reply->reply == m::Reply::ack ? Heard::ack : Heard::nak;
+      return Heard::cancel;
     }
+    // An ACK or NAK of another packet answers nothing here.
+    if (onlyCancel || reply->packet != number) continue;
+    outcome_.answered = true;
+    // The reply proves the message has left.
+    leftAt_ = std::min(leftAt_, clock_.now());
+    if (reply->reply == m::Reply::wait) {
+      waiting = true;
+      continue;
+    }
+    return reply->reply == m::Reply::ack ? Heard::ack : Heard::nak;
   }
 }
 
 bool DumpSender::deliver(const std::uint8_t* bytes, std::size_t size, std::uint8_t number,
                          Clock::duration replyTime) {
   for (int refusals = 0;;) {
-    if (interrupted_) return stopped(number);
+    if (interrupted_) return end(End::interrupted, number);
     if (!write(bytes, size, number)) return false;
     switch (await(leftAt_ + replyTime, number, false)) {
       case Heard::nothing:
       case Heard::ack:
         return true;
       case Heard::nak:
-        if (++refusals >= kMostRefusals) {
-          cancel(number);
-          outcome_.end = FileOutcome::End::gaveUp;
-          return false;
-        }
+        if (++refusals >= kMostRefusals) return end(End::gaveUp, number);
         ++outcome_.resends;
         continue;
       case Heard::cancel:
-        outcome_.end = FileOutcome::End::cancelled;
-        return false;
+        return end(End::cancelled, std::nullopt);
       case Heard::stop:
-        return stopped(number);
+        return end(End::interrupted, number);
       case Heard::broken:
         return false;
     }
-  }
-}
-
-void DumpSender::drainInput() {
-  std::uint8_t bytes[256];
-  for (;;) {
-    const midi::PortResult result = port_.read(bytes, sizeof bytes, clock_.now());
-    if (result.status != Status::done || result.count == 0) return;
   }
 }
 
@@ -117,22 +105,34 @@ FileOutcome DumpSender::send(DumpFile& file, std::size_t packets, const SendOpti
     outcome_.time = clock_.now() - start;
     return outcome_;
   };
+  const auto fileEnd = [](DumpFile::Read read) {
+    return read == DumpFile::Read::changed ? End::fileChanged : End::fileFailed;
+  };
   int error = 0;
   Header header{};
   const auto headerRead = file.readHeader(header, error);
   if (headerRead != DumpFile::Read::ok) {
-    outcome_.end = headerRead == DumpFile::Read::changed ? FileOutcome::End::fileChanged : FileOutcome::End::fileFailed;
     outcome_.error = error;
+    end(fileEnd(headerRead), std::nullopt);
     return finish();
   }
   rewriteHeader(header, options.rewrite);
   channel_ = header[m::kChannelAt];
-  // What is left over from the file before answers nothing of this one.
-  drainInput();
-  parser_.emplace(channel_);
-
+  outcome_.sample = m::get14(&header[m::kSampleAt]);
+  // What is left over from the file before answers nothing of this one:
+  // it is dropped until the port has been quiet for a message's time.
+  switch (reader_.settle(midi::kMessageWireTime, start + kHeaderReplyTime)) {
+    case Got::stopped:
+      end(End::interrupted, std::nullopt);
+      return finish();
+    case Got::broken:
+      portBroke(reader_.failure());
+      return finish();
+    default:
+      break;
+  }
   if (interrupted_) {
-    stopped(0);
+    end(End::interrupted, 0);
     return finish();
   }
   if (options.openLoop) {
@@ -148,9 +148,8 @@ FileOutcome DumpSender::send(DumpFile& file, std::size_t packets, const SendOpti
     const auto read = file.readPacket(packet, k, error);
     if (read != DumpFile::Read::ok) {
       // The packet in hand was never begun: the sampler is told to stop.
-      cancel(number);
-      outcome_.end = read == DumpFile::Read::changed ? FileOutcome::End::fileChanged : FileOutcome::End::fileFailed;
       outcome_.error = error;
+      end(fileEnd(read), number);
       return finish();
     }
     rewritePacket(packet, options.rewrite);
@@ -159,10 +158,10 @@ FileOutcome DumpSender::send(DumpFile& file, std::size_t packets, const SendOpti
       // from the sampler is heard meanwhile.
       switch (await(leftAt_ + kPacketReplyTime, number, true)) {
         case Heard::cancel:
-          outcome_.end = FileOutcome::End::cancelled;
+          end(End::cancelled, std::nullopt);
           return finish();
         case Heard::stop:
-          stopped(number);
+          end(End::interrupted, number);
           return finish();
         case Heard::broken:
           return finish();

@@ -18,9 +18,9 @@
 #include <optional>
 #include <string>
 
+#include "midi/message_reader.h"
 #include "midi/midi_port.h"
 #include "midi/transfer_progress.h"
-#include "sds_messages/message_scanner.h"
 #include "send/dump_file.h"
 
 namespace quentar::send {
@@ -30,12 +30,9 @@ using midi::ProgressSink;
 
 inline constexpr std::chrono::milliseconds kHeaderReplyTime{2000};
 inline constexpr std::chrono::milliseconds kPacketReplyTime{20};
-// A port that takes no byte for this long beyond the message's own time
-// on the line has failed.
-inline constexpr std::chrono::seconds kWriteBound{2};
-// How long a CANCEL is offered to a port after the user stopped.
-inline constexpr std::chrono::milliseconds kCancelBound{250};
-inline constexpr int kMostRefusals = 10;
+using midi::kCancelBound;
+using midi::kMostRefusals;
+using midi::kWriteBound;
 
 struct SendOptions {
   Rewrite rewrite;
@@ -44,6 +41,7 @@ struct SendOptions {
 
 struct FileOutcome {
   enum class End { sent, cancelled, gaveUp, portFailed, fileFailed, fileChanged, interrupted } end = End::sent;
+  std::uint16_t sample = 0;  // the sample number it was sent as
   std::size_t packets = 0;  // sent and not refused
   std::size_t total = 0;
   std::size_t resends = 0;
@@ -58,7 +56,7 @@ class DumpSender {
  public:
   // `interrupted` turns non-zero when the user stops the transfer.
   DumpSender(midi::MidiPort& port, midi::MidiClock& clock, const volatile std::sig_atomic_t& interrupted)
-      : port_(port), clock_(clock), interrupted_(interrupted) {}
+      : port_(port), clock_(clock), interrupted_(interrupted), reader_(port, clock, interrupted) {}
 
   // `file` was checked and holds `packets` packets.
   FileOutcome send(DumpFile& file, std::size_t packets, const SendOptions& options, ProgressSink* progress);
@@ -72,16 +70,15 @@ class DumpSender {
   Heard await(Clock::time_point deadline, std::uint8_t number, bool onlyCancel);
   // Sends a message until the sampler takes it; false when the file ends.
   bool deliver(const std::uint8_t* bytes, std::size_t size, std::uint8_t number, Clock::duration replyTime);
-  void drainInput();
-  // Tells the sampler to stop the dump, for a short time at most.
-  void cancel(std::uint8_t number);
+  // Ends the file: where the sampler has begun the dump (`number` the
+  // message in hand), it is told to cancel, for a short time at most.
+  bool end(FileOutcome::End end, std::optional<std::uint8_t> number);
   bool portBroke(const midi::PortResult& result);
-  bool stopped(std::uint8_t number);
 
   midi::MidiPort& port_;
   midi::MidiClock& clock_;
   const volatile std::sig_atomic_t& interrupted_;
-  std::optional<sds_messages::ReplyParser> parser_;
+  midi::MessageReader reader_;
   std::uint8_t channel_ = 0;
   Clock::time_point leftAt_{};  // when the last byte written has left
   // The number of the file before's last packet: a late reply to it is no

@@ -1,6 +1,8 @@
 #include "send/sender.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <memory>
@@ -18,7 +20,7 @@ using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes makeDump(std::size_t packets, std::uint8_t channel = 0) {
-  const std::string dump = testing::sampleDump(packets, channel);
+  const std::string dump = testing::wholeDump(packets, channel);
   return Bytes(dump.begin(), dump.end());
 }
 
@@ -121,6 +123,10 @@ class SenderTest : public ::testing::Test {
   // With one sender for several files.
   FileOutcome send(DumpSender& sender, const Bytes& dump, SendOptions options = {}) {
     dir.write("D.SDS", std::string(dump.begin(), dump.end()));
+    // Made an hour ago: a write during the test shows in its times however
+    // coarse the file system's clock.
+    const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ::utimensat(AT_FDCWD, (dir / "D.SDS").c_str(), anHourAgo, 0);
     std::string problem;
     DumpFile file(dir / "D.SDS", problem);
     EXPECT_EQ(problem, "");
@@ -221,6 +227,30 @@ TEST_F(SenderTest, CancelStopsTheFile) {
   }
 }
 
+// Replies sent together reach the sender in one read: each is heard.
+TEST_F(SenderTest, AReplyThatFollowsAnotherInOneReadIsHeard) {
+  const Bytes dump = makeDump(30);
+  const struct {
+    std::uint8_t second;
+    FileOutcome::End end;
+    std::size_t packets;
+  } cases[] = {{kCancel, FileOutcome::End::cancelled, 5}, {kWait, FileOutcome::End::sent, 30}};
+  for (const auto& c : cases) {
+    fresh();
+    sampler->script = [&](std::size_t message, const Bytes& m) {
+      Bytes answer = reply(kAck, numberOf(m));
+      if (message == 5) {
+        const Bytes second = reply(c.second, numberOf(m));
+        answer.insert(answer.end(), second.begin(), second.end());
+      }
+      return std::vector<SimulatedSampler::Answer>{{answer}};
+    };
+    const FileOutcome outcome = send(dump);
+    EXPECT_EQ(outcome.end, c.end);
+    EXPECT_EQ(outcome.packets, c.packets);
+  }
+}
+
 // Ten refusals of one message: the sender gives up and tells the sampler.
 TEST_F(SenderTest, TenRefusalsOfOneMessageGiveUpWithCancel) {
   const Bytes dump = makeDump(4);
@@ -240,16 +270,17 @@ TEST_F(SenderTest, TenRefusalsOfOneMessageGiveUpWithCancel) {
   }
 }
 
-// On a link faster than its claimed speed (USB MIDI), a thousand quick
-// ACKs must not push the estimate of when a packet left ahead of the
-// clock: one missing reply then costs 20 ms after the packet left (and, at
-// most, one message's time on a MIDI cable that the link never took).
+// On a link faster than its claimed speed (USB MIDI, a pseudo-terminal), a
+// thousand quick ACKs must not push the estimate of when a packet left
+// ahead of the clock: one missing reply then costs 20 ms after the packet
+// left and, at most, one message's time on a MIDI cable that the link may
+// feed, whatever speed the port claims.
 TEST_F(SenderTest, OneLostReplyCostsItsReplyTimeWhateverCameBefore) {
   const struct {
     Clock::duration claimed;
     Clock::duration atMost;
-  } cases[] = {{midi::kMidiByteTime, kPacketReplyTime + midi::kMidiByteTime * 127 + 1ms},
-               {Clock::duration::zero(), kPacketReplyTime + 1ms}};
+  } cases[] = {{midi::kMidiByteTime, kPacketReplyTime + midi::kMessageWireTime + 1ms},
+               {Clock::duration::zero(), kPacketReplyTime + midi::kMessageWireTime + 1ms}};
   constexpr std::size_t kDropped = 1001;  // the message whose reply is lost
   const Bytes dump = makeDump(1010);
   for (const auto& c : cases) {
@@ -310,29 +341,33 @@ TEST_F(SenderTest, OpenLoopHearsACancel) {
   EXPECT_EQ(sampler->messages.size(), 5u);
 }
 
-// A file that shrinks or changes after its check ends where it stops being
-// the dump checked, and the sampler is told.
+// A file written to after its check (cut short, a packet changed, or the
+// whole rewritten in place with another sound of the same size, as a new
+// conversion does) ends before the next packet, and the sampler is told.
 TEST_F(SenderTest, AFileThatChangesWhileSentEndsWithCancel) {
   const Bytes dump = makeDump(8);
-  const struct {
-    std::size_t size;  // what the file keeps
-    char changedAt;    // -1: none
-  } cases[] = {{21 + 127 * 5 + 60, -1}, {dump.size(), 3}};
-  for (const auto& c : cases) {
+  Bytes other = makeDump(8);
+  for (std::size_t at = 21 + 5; at + 2 < other.size(); at += 127) other[at] ^= 1, other[at + 120] ^= 1;
+  const auto cut = [&] { return Bytes(dump.begin(), dump.begin() + 21 + 127 * 5 + 60); };
+  const auto onePacket = [&] {
+    Bytes changed = dump;
+    changed[21 + 127 * 3 + 30] ^= 1;
+    return changed;
+  };
+  for (const Bytes& written : {cut(), onePacket(), other}) {
     fresh();
     sampler->script = [&](std::size_t message, const Bytes& m) {
       if (message == 2) {
-        Bytes changed(dump.begin(), dump.begin() + static_cast<std::ptrdiff_t>(c.size));
-        if (c.changedAt >= 0) changed[21 + 127 * static_cast<std::size_t>(c.changedAt) + 30] ^= 1;
+        // Rewritten where it stands, as a program that saves in place does.
         std::filesystem::resize_file(dir / "D.SDS", 0);
-        dir.write("D.SDS", std::string(changed.begin(), changed.end()));
+        dir.write("D.SDS", std::string(written.begin(), written.end()));
       }
       return std::vector<SimulatedSampler::Answer>{{reply(kAck, numberOf(m))}};
     };
     const FileOutcome outcome = send(dump);
     EXPECT_EQ(outcome.end, FileOutcome::End::fileChanged);
-    EXPECT_EQ(outcome.packets, c.changedAt >= 0 ? 3u : 5u);
-    EXPECT_EQ(sampler->messages.back(), reply(kCancel, static_cast<std::uint8_t>(outcome.packets)));
+    EXPECT_EQ(outcome.packets, 2u);
+    EXPECT_EQ(sampler->messages.back(), reply(kCancel, 2));
   }
 }
 
