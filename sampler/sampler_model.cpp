@@ -111,7 +111,8 @@ void SamplerModel::handle(std::span<const std::uint8_t> message, Clock::time_poi
       replyBy_.reset();
     } else if (answer->reply == m::Reply::nak) {
       sendMessage(current_, at);
-    } else if (current_ > 0 && faults.repeat.count(current_ - 1) && !repeated_.count(current_ - 1)) {
+    } else if (current_ > 0 && ((faults.repeat.count(current_ - 1) && !repeated_.count(current_ - 1)) ||
+                                faults.repeatAlways.count(current_ - 1))) {
       repeated_.insert(current_ - 1);
       sendMessage(current_, at);
     } else {

@@ -29,6 +29,7 @@ struct Faults {
   std::set<std::size_t> corrupt;   // packets (from 0) whose first sending has a wrong checksum
   std::set<std::size_t> corruptAlways;  // ... and every sending
   std::set<std::size_t> repeat;    // packets sent once more after their ACK (the ACK missed)
+  std::set<std::size_t> repeatAlways;  // ... sent again after every ACK, for ever
   std::optional<std::size_t> stopAt;    // goes silent before this packet
   std::optional<std::size_t> cancelAt;  // sends CANCEL in place of this packet
   std::set<std::size_t> lose;      // packets never sent (in open loop)

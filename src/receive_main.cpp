@@ -6,13 +6,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "midi/standard_streams.h"
-#include "midi/transfer_run.h"
+#include "midi/stream_guard.h"
 #include "midi/transfer_progress.h"
+#include "midi/transfer_run.h"
 #include "receive/dump_disk.h"
 #include "receive/dump_writer.h"
 #include "receive/options.h"
@@ -26,7 +27,7 @@ using namespace quentar::receive;
 
 constexpr int kAllReceived = 0;
 constexpr int kSomeNotReceived = 1;
-constexpr int kPortFailed = 3;
+constexpr int kPortFailed = midi::kPortStatus;
 constexpr int kFileFailed = 4;
 
 using midi::say;
@@ -49,35 +50,35 @@ int statusOf(SampleOutcome::End end) {
   return kFileFailed;
 }
 
-int receiveAll(const Options& options, const std::string& fileName, DumpDisk& disk, midi::MidiPort& port,
-               const volatile std::sig_atomic_t& stop) {
+int receiveAll(const Options& options, const std::string& directory, const std::string& fileName, DumpDisk& disk,
+               midi::MidiPort& port, const volatile std::sig_atomic_t& stop, midi::ErrorOutput& errors) {
   midi::SteadyClock clock;
   DumpReceiver receiver(port, clock, stop);
-  const bool onTerminal = ::isatty(STDERR_FILENO) == 1;
   int status = kAllReceived;
+  // A file's whole path, for what is told of it.
+  const auto pathOf = [&](const std::string& name) { return directory == "." ? name : directory + "/" + name; };
   for (const std::uint16_t sample : options.samples) {
     if (stop) break;
     const std::string name = fileName.empty() ? defaultName(sample) : fileName;
     if (!options.force && disk.exists(name)) {
-      say("quentar-receive: " + name + " exists (--force replaces it): sample " + std::to_string(sample) +
-          " not asked for");
+      errors.say("quentar-receive: " + pathOf(name) + " exists (--force replaces it): sample " +
+                 std::to_string(sample) + " not asked for");
       status = std::max(status, kFileFailed);
       continue;
     }
     DumpWriter writer(disk, name, options.force);
-    midi::TerminalProgress progress(STDERR_FILENO, name, "asked again");
-    const SampleOutcome outcome = receiver.receive(sample, options.receive, writer, onTerminal ? &progress : nullptr);
-    say((onTerminal ? "\r\x1b[K" : "") + summaryText(name, sample, outcome));
+    midi::TerminalProgress progress(errors, name, "asked again");
+    const SampleOutcome outcome =
+        receiver.receive(sample, options.receive, writer, errors.terminal() ? &progress : nullptr);
+    midi::tell(errors, summaryText(pathOf(name), sample, outcome));
     if (outcome.end == SampleOutcome::End::portFailed) return kPortFailed;
     status = std::max(status, statusOf(outcome.end));
   }
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (!midi::guardStandardStreams()) return kPortFailed;
+int run(int argc, char** argv) {
+  if (!midi::guardStandardStreams()) return midi::kStartStatus;
   Options options;
   std::string problem;
   const bool parsed = parseOptions(std::vector<std::string_view>(argv + 1, argv + argc), options, problem);
@@ -104,7 +105,19 @@ int main(int argc, char** argv) {
   }
 
   return midi::runOnPort("quentar-receive", options.port, options.baud, "quentar-receive PORT SAMPLE...",
-                         [&](midi::MidiPort& port, const volatile std::sig_atomic_t& stop) {
-                           return receiveAll(options, fileName, disk, port, stop);
+                         [&](midi::MidiPort& port, const volatile std::sig_atomic_t& stop, midi::ErrorOutput& errors) {
+                           return receiveAll(options, directory, fileName, disk, port, stop, errors);
                          });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Whatever escapes, the port has been put back on the way here.
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    say(std::string("quentar-receive: ") + e.what());
+    return midi::kStartStatus;
+  }
 }

@@ -3,30 +3,33 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "midi/port_names.h"
-#include "midi/standard_streams.h"
+#include "midi/stream_guard.h"
+#include "midi/transfer_progress.h"
 #include "midi/transfer_run.h"
+#include "send/bank.h"
 #include "send/dump_file.h"
 #include "send/options.h"
-#include "midi/transfer_progress.h"
-#include "send/summary.h"
 #include "send/sender.h"
+#include "send/summary.h"
 
 namespace {
 
 using namespace quentar;
 using namespace quentar::send;
+namespace m = sds_messages;
 
 constexpr int kAllSent = 0;
 constexpr int kCancelled = 1;
-constexpr int kPortFailed = 3;
+constexpr int kPortFailed = midi::kPortStatus;
 constexpr int kFileRefused = 4;
 
 using midi::say;
@@ -54,14 +57,54 @@ int statusOf(FileOutcome::End end) {
   return kFileRefused;
 }
 
+// The file's name and sample number of each file the run sends, decided
+// before the port is touched; the files whose header is refused are told
+// at once.
+struct Plan {
+  std::vector<BankFile> files;
+  BankNumbers bank;
+  int status = kAllSent;
+};
+
+std::string fileProblem(const std::string& opened, int error, const std::optional<DumpProblem>& refused) {
+  if (!opened.empty()) return opened;
+  if (error != 0) return std::strerror(error);
+  if (refused) {
+    return "not a sample dump: " + refused->what +
+           (refused->atByte ? " at byte " + std::to_string(refused->position) : std::string());
+  }
+  return "";
+}
+
+Plan planBank(const Options& options) {
+  Plan plan;
+  for (const std::string& name : options.files) {
+    std::string problem;
+    DumpFile file(name, problem);
+    int error = 0;
+    std::optional<DumpProblem> refused;
+    if (problem.empty()) refused = file.checkHeader(error);
+    problem = fileProblem(problem, error, refused);
+    if (!problem.empty()) {
+      say("quentar-send: " + name + ": " + problem);
+      plan.status = kFileRefused;
+    }
+    plan.files.push_back({name, problem.empty() ? std::optional(m::get14(&file.header()[m::kSampleAt])) : std::nullopt});
+  }
+  plan.bank = numberBank(plan.files, options.send.rewrite.sample);
+  return plan;
+}
+
 // Sends every file in turn; the run's status, or that the user stopped it.
-int sendAll(const Options& options, midi::MidiPort& port, const volatile std::sig_atomic_t& stop) {
+int sendAll(const Options& options, const Plan& plan, midi::MidiPort& port, const volatile std::sig_atomic_t& stop,
+            midi::ErrorOutput& errors) {
   midi::SteadyClock clock;
   DumpSender sender(port, clock, stop);
-  const bool onTerminal = ::isatty(STDERR_FILENO) == 1;
-  int status = kAllSent;
-  for (const std::string& name : options.files) {
+  int status = plan.status;
+  for (std::size_t i = 0; i < plan.files.size(); ++i) {
     if (stop) break;
+    const std::string& name = plan.files[i].name;
+    if (!plan.files[i].sample) continue;
     std::string problem;
     DumpFile file(name, problem);
     std::size_t packets = 0;
@@ -69,31 +112,28 @@ int sendAll(const Options& options, midi::MidiPort& port, const volatile std::si
     std::optional<DumpProblem> refused;
     if (problem.empty()) refused = file.check(packets, error, stop);
     if (stop) break;
-    if (problem.empty() && error != 0) problem = std::strerror(error);
-    if (problem.empty() && refused) {
-      problem = "not a sample dump: " + refused->what + " at byte " + std::to_string(refused->position);
-    }
+    problem = fileProblem(problem, error, refused);
+    SendOptions send = options.send;
+    send.rewrite.sample = plan.bank.numbers[i];
     if (problem.empty()) {
-      if (const auto misfit = rewriteProblem(file.header(), options.send.rewrite)) problem = *misfit;
+      if (const auto misfit = rewriteProblem(file.header(), send.rewrite)) problem = *misfit;
     }
     if (!problem.empty()) {
-      say("quentar-send: " + name + ": " + problem);
+      errors.say("quentar-send: " + name + ": " + problem);
       status = std::max(status, kFileRefused);
       continue;
     }
-    midi::TerminalProgress progress(STDERR_FILENO, shortName(name));
-    const FileOutcome outcome = sender.send(file, packets, options.send, onTerminal ? &progress : nullptr);
-    say((onTerminal ? "\r\x1b[K" : "") + summaryText(shortName(name), outcome, options.send.openLoop));
+    midi::TerminalProgress progress(errors, shortName(name));
+    const FileOutcome outcome = sender.send(file, packets, send, errors.terminal() ? &progress : nullptr);
+    midi::tell(errors, summaryText(shortName(name), outcome, send.openLoop));
     if (outcome.end == FileOutcome::End::portFailed) return kPortFailed;
     status = std::max(status, statusOf(outcome.end));
   }
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (!midi::guardStandardStreams()) return kPortFailed;
+int run(int argc, char** argv) {
+  if (!midi::guardStandardStreams()) return midi::kStartStatus;
   Options options;
   std::string problem;
   const bool parsed = parseOptions(std::vector<std::string_view>(argv + 1, argv + argc), options, problem);
@@ -108,9 +148,28 @@ int main(int argc, char** argv) {
     for (const std::string& port : ports) std::printf("%s\n", port.c_str());
     return kAllSent;
   }
-
+  const Plan plan = planBank(options);
+  if (!plan.bank.problem.empty()) {
+    say("quentar-send: " + plan.bank.problem + "; nothing was sent");
+    return midi::kUsageStatus;
+  }
+  if (std::none_of(plan.files.begin(), plan.files.end(), [](const BankFile& f) { return f.sample.has_value(); })) {
+    return plan.status;
+  }
   return midi::runOnPort("quentar-send", options.port, options.baud, "quentar-send PORT FILE.SDS...",
-                         [&](midi::MidiPort& port, const volatile std::sig_atomic_t& stop) {
-                           return sendAll(options, port, stop);
+                         [&](midi::MidiPort& port, const volatile std::sig_atomic_t& stop, midi::ErrorOutput& errors) {
+                           return sendAll(options, plan, port, stop, errors);
                          });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Whatever escapes, the port has been put back on the way here.
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    say(std::string("quentar-send: ") + e.what());
+    return midi::kStartStatus;
+  }
 }

@@ -154,7 +154,7 @@ TEST_F(SendTest, AnAcknowledgingSamplerReceivesTheFile) {
   }
   EXPECT_EQ(finish(), exited(0));
   EXPECT_EQ(received, dump);
-  EXPECT_EQ(dir.read(".err").rfind("BIRD.SDS: 200 packets sent, acknowledged, 0 resent, ", 0), 0u) << dir.read(".err");
+  EXPECT_EQ(dir.read(".err").rfind("BIRD.SDS to sample 0: 200 packets sent, acknowledged, 0 resent, ", 0), 0u) << dir.read(".err");
   EXPECT_TRUE(sameModes(modes(), before));
 }
 
@@ -181,7 +181,13 @@ TEST_F(SendTest, WhatIsNoMidiPortIsRefused) {
       {"A.SDS", "quentar-send: A.SDS is a regular file, not a MIDI port (the port comes first: quentar-send PORT "
                 "FILE.SDS...)\n"},
       {"PIPE", "quentar-send: PIPE is a FIFO, not a MIDI port\n"},
-      {"/dev/null", "quentar-send: /dev/null is a character device, not a MIDI port\n"},
+      {"/dev/null", "quentar-send: /dev/null is a mem device (null), not a MIDI port\n"},
+      {"/dev/zero", "quentar-send: /dev/zero is a mem device (zero), not a MIDI port\n"},
+      {"/dev/ptmx", "quentar-send: /dev/ptmx is the pseudo-terminal multiplexer, not a MIDI port (name a "
+                    "pseudo-terminal's slave: /dev/pts/N)\n"},
+      {"/dev/tty", "quentar-send: /dev/tty is the terminal this program runs in; name the MIDI port\n"},
+      {"hw:4294967296,0", "quentar-send: hw:4294967296,0: an ALSA port is hw:CARD,DEVICE, each a number from 0 to "
+                          "255\n"},
       {".", "quentar-send: . is a directory, not a MIDI port\n"},
       {"hw:0,0,1", "quentar-send: hw:0,0,1: subdevice 1 cannot be chosen here; the device's first free subdevice "
                    "is used with hw:0,0\n"},
@@ -245,7 +251,7 @@ TEST_F(SendTest, ASilentSamplerGetsTheFileInOpenLoop) {
   for (int m = 0; m < 4; ++m) ASSERT_FALSE(nextMessage().empty()) << m;
   EXPECT_EQ(finish(), exited(0));
   EXPECT_EQ(received, dumpOf(3));
-  EXPECT_NE(dir.read(".err").find("BIRD.SDS: 3 packets sent, open loop, 0 resent"), std::string::npos)
+  EXPECT_NE(dir.read(".err").find("BIRD.SDS to sample 0: 3 packets sent, open loop, 0 resent"), std::string::npos)
       << dir.read(".err");
 }
 

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,7 +12,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
+#include "midi/crash_cleanup.h"
+#include "midi/port_kind.h"
 #include "midi/port_names.h"
 #include "midi/serial_speed.h"
 
@@ -33,8 +37,7 @@ class DevicePort : public MidiPort {
     int fd = -1;
     int wakeFd = -1;
     bool terminal = false;
-    termios saved{};
-    std::optional<unsigned> savedSpeed;  // set where the speed was changed
+    SavedLine saved;  // a terminal's modes and speeds as found
     Clock::duration byteTime{};
   };
   explicit DevicePort(const Setup& setup) : s_(setup) {}
@@ -46,8 +49,8 @@ class DevicePort : public MidiPort {
       const auto until = Clock::now() + std::chrono::milliseconds(500);
       while (::ioctl(s_.fd, TIOCOUTQ, &queued) == 0 && queued > 0 && Clock::now() < until) ::poll(nullptr, 0, 2);
       if (queued > 0) ::tcflush(s_.fd, TCOFLUSH);
-      ::tcsetattr(s_.fd, TCSANOW, &s_.saved);
-      if (s_.savedSpeed) setLineSpeed(s_.fd, *s_.savedSpeed);
+      restoreLine(s_.fd, s_.saved);
+      crashCleanup::releasePort();
     }
     ::close(s_.fd);
   }
@@ -121,87 +124,105 @@ class DevicePort : public MidiPort {
   Setup s_;
 };
 
-// "quentar-send: " is added by the caller.
-std::string refusal(const std::string& name, const struct stat& status, const std::string& usage) {
-  std::string text = name + " is " + kindOf(status.st_mode) + ", not a MIDI port";
-  if (S_ISREG(status.st_mode)) text += " (the port comes first: " + usage + ")";
-  return text;
+// Whether the line took raw mode as asked: no character changed or taken
+// on the way in or out, 8 bits a byte, reads that never wait.
+bool tookRawMode(const termios& asked, const termios& got) {
+  constexpr tcflag_t inputChanges = IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON;
+  constexpr tcflag_t localModes = ECHO | ECHONL | ICANON | ISIG | IEXTEN;
+  return (got.c_iflag & inputChanges) == 0 && (got.c_oflag & OPOST) == 0 && (got.c_lflag & localModes) == 0 &&
+         (got.c_cflag & (CSIZE | PARENB)) == (asked.c_cflag & (CSIZE | PARENB)) && got.c_cc[VMIN] == 0 &&
+         got.c_cc[VTIME] == 0;
+}
+
+// The devices of the terminals this program runs in: its controlling
+// terminal and each standard stream that is a terminal.
+std::vector<dev_t> ownTerminals(const std::string& root) {
+  std::vector<dev_t> own;
+  if (const dev_t controlling = controllingTerminal(root)) own.push_back(controlling);
+  for (int fd = 0; fd <= 2; ++fd) {
+    struct stat status {};
+    if (::isatty(fd) == 1 && ::fstat(fd, &status) == 0 && S_ISCHR(status.st_mode)) own.push_back(status.st_rdev);
+  }
+  return own;
+}
+
+// Sets up a terminal: raw mode, read back, and the speed asked for.
+std::string setUpLine(const std::string& name, PortKind::Kind kind, std::optional<unsigned> baud,
+                      DevicePort::Setup& setup) {
+  const int fd = setup.fd;
+  termios raw{};
+  if (!saveLine(fd, setup.saved) || ::tcgetattr(fd, &raw) != 0) return name + ": its modes cannot be read: " + std::strerror(errno);
+  const bool pty = kind == PortKind::Kind::pseudoTerminal;
+  ::cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  termios got{};
+  if (::tcsetattr(fd, TCSANOW, &raw) != 0 || ::tcgetattr(fd, &got) != 0 || !tookRawMode(raw, got)) {
+    return name + " does not take raw mode (every byte as it is); its modes are put back";
+  }
+  // A pseudo-terminal has no line of its own.
+  setup.byteTime = pty ? Clock::duration::zero() : kMidiByteTime;
+  if (!baud && pty) return "";
+  const unsigned wanted = baud.value_or(kMidiBaud);
+  const bool set = setLineSpeed(fd, wanted);
+  const std::optional<unsigned> now = lineSpeed(fd);
+  // MIDI allows 1 % from its speed.
+  if (!set || !now || *now * 100ull < wanted * 99ull || *now * 100ull > wanted * 101ull) {
+    std::string problem = name + " does not take " + std::to_string(wanted) + " baud";
+    if (now) problem += " (it runs at " + std::to_string(*now) + ")";
+    return problem;
+  }
+  if (!pty) setup.byteTime = std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(10'000'000) / *now);
+  return "";
 }
 
 }  // namespace
 
-std::string kindOf(mode_t mode) {
-  if (S_ISREG(mode)) return "a regular file";
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISCHR(mode)) return "a character device";
-  return "no device";
-}
-
-bool isPseudoTerminal(dev_t device) {
-  const unsigned major = ::major(device);
-  // UNIX98 slaves 136-143, masters 128-135, /dev/ptmx 5:2, BSD ptys 2 and 3.
-  return (major >= 128 && major <= 143) || major == 2 || major == 3 || (major == 5 && ::minor(device) == 2);
-}
-
-bool isSoundDevice(dev_t device) { return ::major(device) == 116; }
-
 PortOpening openMidiPort(const std::string& name, std::optional<unsigned> baud, int wakeFd,
-                         const std::string& usage) {
+                         const std::string& usage, const std::string& root) {
   const PortPath where = portPath(name);
   if (!where.problem.empty()) return {nullptr, where.problem};
-  // First only looked at: a file that is no device is never opened for
-  // writing, nor a FIFO opened at all.
+  // First only looked at: what it is is decided on this handle, and the
+  // port is then opened through it, so the name cannot be swapped between.
   const int probe = ::open(where.path.c_str(), O_PATH | O_CLOEXEC);
   if (probe < 0) return {nullptr, where.path + ": " + std::strerror(errno)};
   struct stat before {};
-  const int statError = ::fstat(probe, &before) == 0 ? 0 : errno;
+  struct statfs fileSystem {};
+  if (::fstat(probe, &before) != 0 || ::fstatfs(probe, &fileSystem) != 0) {
+    const int error = errno;
+    ::close(probe);
+    return {nullptr, where.path + ": " + std::strerror(error)};
+  }
+  constexpr long kDevptsMagic = 0x1cd1;
+  const DeviceFacts facts{before.st_mode, before.st_rdev, static_cast<long>(fileSystem.f_type) == kDevptsMagic};
+  const PortKind kind = decidePort(name, facts, root, ownTerminals(root), usage);
+  if (kind.kind == PortKind::Kind::refused) {
+    ::close(probe);
+    return {nullptr, kind.problem};
+  }
+  int fd = ::open(("/proc/self/fd/" + std::to_string(probe)).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) fd = ::open(where.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int openError = errno;
   ::close(probe);
-  if (statError != 0) return {nullptr, where.path + ": " + std::strerror(statError)};
-  if (!S_ISCHR(before.st_mode)) return {nullptr, refusal(name, before, usage)};
-
-  const int fd = ::open(where.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return {nullptr, where.path + ": " + std::strerror(errno)};
+  if (fd < 0) return {nullptr, where.path + ": " + std::strerror(openError)};
   struct stat status {};
-  const bool terminal = ::isatty(fd) == 1;
   if (::fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode) || status.st_rdev != before.st_rdev ||
-      (!terminal && !isSoundDevice(status.st_rdev))) {
+      (kind.terminal() && ::isatty(fd) != 1)) {
     ::close(fd);
-    return {nullptr, refusal(name, status, usage)};
+    return {nullptr, name + " changed while it was opened; nothing was sent"};
   }
   DevicePort::Setup setup;
   setup.fd = fd;
   setup.wakeFd = wakeFd;
   setup.byteTime = kMidiByteTime;
-  if (terminal) {
-    setup.terminal = ::tcgetattr(fd, &setup.saved) == 0;
-    termios raw = setup.saved;
-    ::cfmakeraw(&raw);
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
-    if (setup.terminal) ::tcsetattr(fd, TCSANOW, &raw);
-    const bool pty = isPseudoTerminal(status.st_rdev);
-    // A pseudo-terminal has no line: its bytes leave at once.
-    if (pty) setup.byteTime = Clock::duration::zero();
-    if (baud || !pty) {
-      const unsigned wanted = baud.value_or(kMidiBaud);
-      const std::optional<unsigned> old = lineSpeed(fd);
-      const bool set = setLineSpeed(fd, wanted);
-      const std::optional<unsigned> now = lineSpeed(fd);
-      // MIDI allows 1 % from its speed.
-      if (!set || !now || *now * 100 < wanted * 99 || *now * 100 > wanted * 101) {
-        if (setup.terminal) ::tcsetattr(fd, TCSANOW, &setup.saved);
-        if (old) setLineSpeed(fd, *old);
-        ::close(fd);
-        std::string problem = name + " does not take " + std::to_string(wanted) + " baud";
-        if (now) problem += " (it runs at " + std::to_string(*now) + ")";
-        return {nullptr, problem};
-      }
-      setup.savedSpeed = old;
-      if (!pty) setup.byteTime = std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(10'000'000) / *now);
+  if (kind.terminal()) {
+    if (const std::string problem = setUpLine(name, kind.kind, baud, setup); !problem.empty()) {
+      restoreLine(fd, setup.saved);
+      ::close(fd);
+      return {nullptr, problem};
     }
+    setup.terminal = true;
+    crashCleanup::holdPort(fd, setup.saved);
   }
   return {std::make_unique<DevicePort>(setup), ""};
 }

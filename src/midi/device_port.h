@@ -1,14 +1,15 @@
 #pragma once
-// The real MIDI port. Only a MIDI port is a port: on the opened handle, a
-// terminal (a serial line or a pseudo-terminal) or an ALSA sound device;
-// anything else is refused before a byte is written. A terminal is put in
-// raw mode, a serial line at MIDI speed (31,250 baud, or the speed asked
-// for); both come back when the port goes.
+// The real MIDI port. Only a MIDI port is a port (a pseudo-terminal's
+// slave, a serial line, an ALSA raw MIDI device), decided on a handle that
+// only looks at the device before it is opened for reading and writing;
+// anything else is refused and never opened. A terminal is put in raw mode
+// (read back: one that does not take it is refused), a serial line at MIDI
+// speed (31,250 baud, or the speed asked for); its modes and both speeds
+// come back exactly as found when the port goes, and from a crash.
 
 #include <memory>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 
 #include "midi/midi_port.h"
 
@@ -25,15 +26,9 @@ struct PortOpening {
 // (applied to any terminal; without it a serial line is set to 31,250 and
 // a pseudo-terminal left alone); `wakeFd` readable when the user stops the
 // run; `usage` the command line shown when a file stands where the port
-// should ("quentar-send PORT FILE.SDS...").
+// should ("quentar-send PORT FILE.SDS..."); `root` where the kernel's
+// tables stand.
 PortOpening openMidiPort(const std::string& name, std::optional<unsigned> baud, int wakeFd,
-                         const std::string& usage);
-
-// What a file of this mode is, for a refusal: "a regular file", "a FIFO"...
-std::string kindOf(mode_t mode);
-// Pseudo-terminal devices by their device number (masters and slaves).
-bool isPseudoTerminal(dev_t device);
-// ALSA's devices: the sound major.
-bool isSoundDevice(dev_t device);
+                         const std::string& usage, const std::string& root = "");
 
 }  // namespace quentar::midi

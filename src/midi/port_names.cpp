@@ -6,24 +6,36 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <string_view>
+
+#include "midi/command_line.h"
 
 namespace quentar::midi {
 
 PortPath portPath(const std::string& name) {
-  unsigned card = 0;
-  unsigned device = 0;
-  unsigned subdevice = 0;
-  int used = -1;
-  int fields = 0;
-  if (std::sscanf(name.c_str(), "hw:%u,%u%n", &card, &device, &used) == 2 &&
-      static_cast<std::size_t>(used) == name.size()) {
-    fields = 2;
-  } else if (used = -1; std::sscanf(name.c_str(), "hw:%u,%u,%u%n", &card, &device, &subdevice, &used) == 3 &&
-                        static_cast<std::size_t>(used) == name.size()) {
-    fields = 3;
-  } else {
-    return {name, ""};
+  if (!name.starts_with("hw:")) return {name, ""};
+  // hw:C,D or hw:C,D,S: whole numbers, each within what ALSA numbers.
+  std::vector<unsigned> numbers;
+  std::string_view rest = std::string_view(name).substr(3);
+  for (;;) {
+    const auto comma = rest.find(',');
+    unsigned n = 0;
+    if (!numberUpTo(rest.substr(0, comma), kLargestAlsaNumber, n)) {
+      return {"", name + ": an ALSA port is hw:CARD,DEVICE, each a number from 0 to " +
+                      std::to_string(kLargestAlsaNumber)};
+    }
+    numbers.push_back(n);
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
   }
+  if (numbers.size() < 2 || numbers.size() > 3) {
+    return {"", name + ": an ALSA port is hw:CARD,DEVICE, each a number from 0 to " +
+                    std::to_string(kLargestAlsaNumber)};
+  }
+  const unsigned card = numbers[0];
+  const unsigned device = numbers[1];
+  const unsigned subdevice = numbers.size() == 3 ? numbers[2] : 0;
+  const std::size_t fields = numbers.size();
   const std::string path = "/dev/snd/midiC" + std::to_string(card) + "D" + std::to_string(device);
   if (fields == 3 && subdevice != 0) {
     return {path, name + ": subdevice " + std::to_string(subdevice) +

@@ -12,6 +12,8 @@ struct PortPath {
   std::string problem;  // why the name cannot be opened, where it cannot
 };
 PortPath portPath(const std::string& name);
+// The largest card or device number of hw:C,D.
+inline constexpr unsigned kLargestAlsaNumber = 255;
 
 // The ALSA raw MIDI devices: "hw:C,D  /dev/snd/midiCcDd  card name" each.
 std::vector<std::string> listMidiPorts(const std::string& deviceDirectory = "/dev/snd",

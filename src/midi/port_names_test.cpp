@@ -17,8 +17,14 @@ TEST(PortNames, HowUsersNamePorts) {
       {"hw:1,0,0", "/dev/snd/midiC1D0", false},
       {"hw:2,1,3", "/dev/snd/midiC2D1", true},
       {"/dev/ttyUSB0", "/dev/ttyUSB0", false},
-      {"hw:1", "hw:1", false},
-      {"hw:1,0x", "hw:1,0x", false},
+      {"hw:255,3", "/dev/snd/midiC255D3", false},
+      // What is no ALSA number never wraps round to one.
+      {"hw:1", "", true},
+      {"hw:1,0x", "", true},
+      {"hw:4294967296,0", "", true},
+      {"hw:256,0", "", true},
+      {"hw:1,0,0,0", "", true},
+      {"hw:-1,0", "", true},
   };
   for (const auto& c : cases) {
     const PortPath path = portPath(c.name);

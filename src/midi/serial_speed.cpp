@@ -4,7 +4,27 @@
 #include <asm/termbits.h>
 #include <sys/ioctl.h>
 
+#include <cstring>
+
 namespace quentar::midi {
+
+static_assert(sizeof(termios2) <= sizeof(SavedLine::bytes));
+
+bool saveLine(int fd, SavedLine& saved) {
+  termios2 t{};
+  if (::ioctl(fd, TCGETS2, &t) != 0) return false;
+  saved = SavedLine{};
+  std::memcpy(saved.bytes, &t, sizeof t);
+  return true;
+}
+
+bool restoreLine(int fd, const SavedLine& saved) {
+  termios2 t{};
+  std::memcpy(&t, saved.bytes, sizeof t);
+  return ::ioctl(fd, TCSETS2, &t) == 0;
+}
+
+bool sameLine(const SavedLine& a, const SavedLine& b) { return std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0; }
 
 std::optional<unsigned> lineSpeed(int fd) {
   termios2 t{};

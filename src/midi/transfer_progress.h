@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "midi/error_output.h"
 #include "midi/midi_port.h"
 
 namespace quentar::midi {
@@ -32,14 +33,14 @@ class ProgressSink {
 // ten times a second (and at the last packet), and ended by the summary.
 class TerminalProgress : public ProgressSink {
  public:
-  TerminalProgress(int fd, std::string name, std::string againWord = "resent")
-      : fd_(fd), name_(std::move(name)), againWord_(std::move(againWord)) {}
+  TerminalProgress(ErrorOutput& out, std::string name, std::string againWord = "resent")
+      : out_(out), name_(std::move(name)), againWord_(std::move(againWord)) {}
   void update(std::size_t done, std::size_t total, std::size_t again, Clock::duration elapsed) override;
   // "S00003.SDS  asking for sample 3...".
   void asking(std::uint16_t sample) override;
 
  private:
-  int fd_;
+  ErrorOutput& out_;
   std::string name_;
   std::string againWord_;
   std::optional<Clock::duration> shownAt_;

@@ -23,7 +23,8 @@ TEST(TransferProgress, MovesOnATerminal) {
   int master = -1;
   int slave = -1;
   ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  TerminalProgress progress(slave, "A.SDS");
+  ErrorOutput out(slave, -1);
+  TerminalProgress progress(out, "A.SDS");
   const std::pair<std::size_t, Clock::duration> updates[] = {
       {1, 0ms}, {2, 50ms}, {3, 100ms}, {4, 150ms}, {5, 2000s}, {6, 2000s + 10ms}, {7, 2000s + 20ms}};
   for (const auto& [sent, at] : updates) progress.update(sent, 7, 0, at);

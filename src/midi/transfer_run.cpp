@@ -2,7 +2,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
 
 #include "midi/device_port.h"
 #include "midi/stop_signals.h"
@@ -32,19 +36,34 @@ std::optional<int> answerBeforeRun(const std::string& program, bool parsed, cons
   return std::nullopt;
 }
 
+void tell(ErrorOutput& errors, const std::string& line) { errors.say((errors.terminal() ? "\r\x1b[K" : "") + line); }
+
 int runOnPort(const std::string& program, const std::string& port, std::optional<unsigned> baud,
-              const std::string& usage,
-              const std::function<int(MidiPort& port, const volatile std::sig_atomic_t& stop)>& transfer) {
+              const std::string& usage, const Transfer& transfer) {
   StopSignals stops;
+  if (!stops.ready()) {
+    say(program + ": cannot make the pipe that hears Ctrl-C: " + std::strerror(errno) + "; nothing was done");
+    return kStartStatus;
+  }
+  ErrorOutput errors(STDERR_FILENO, stops.wakeFd());
   int status = 0;
   {
     PortOpening opened = openMidiPort(port, baud, stops.wakeFd(), usage);
     if (!opened.port) {
-      say(program + ": " + opened.problem);
+      errors.say(program + ": " + opened.problem);
       return kPortStatus;
     }
-    status = transfer(*opened.port, stops.caught());
-    // The port's modes come back here, before the end.
+    // Whatever ends the transfer, the port's modes come back here, before
+    // the end.
+    try {
+      status = transfer(*opened.port, stops.caught(), errors);
+    } catch (const std::bad_alloc&) {
+      errors.say(program + ": out of memory; the run ends");
+      status = kStartStatus;
+    } catch (const std::exception& e) {
+      errors.say(program + ": " + e.what() + "; the run ends");
+      status = kStartStatus;
+    }
   }
   if (const int signal = stops.caught()) StopSignals::dieBy(signal);
   return status;

@@ -29,6 +29,8 @@ class SimulatedLine : public midi::MidiPort, public midi::MidiClock {
   Bytes written;  // all the receiver wrote
   // The user's Ctrl-C, once the clock reaches this.
   std::optional<Clock::time_point> interruptAt;
+  // The interface unplugged: the port hangs up once the clock reaches this.
+  std::optional<Clock::time_point> hangUpAt;
   volatile std::sig_atomic_t interrupted = 0;
 
   midi::PortResult write(const std::uint8_t* bytes, std::size_t size, Clock::time_point) override {
@@ -44,6 +46,7 @@ class SimulatedLine : public midi::MidiPort, public midi::MidiClock {
     for (;;) {
       if (interruptAt && now_ >= *interruptAt) interrupted = SIGINT;
       if (interrupted) return {midi::PortResult::Status::stopped, 0, 0};
+      if (hangUpAt && now_ >= *hangUpAt) return {midi::PortResult::Status::hungUp, 0, 0};
       if (!inbox_.empty()) {
         const std::size_t n = std::min(size, inbox_.size());
         std::copy_n(inbox_.begin(), n, into);
@@ -51,7 +54,9 @@ class SimulatedLine : public midi::MidiPort, public midi::MidiClock {
         return {midi::PortResult::Status::done, n, 0};
       }
       auto next = model.nextEvent();
-      if (interruptAt && (!next || *interruptAt < *next)) next = std::max(now_, *interruptAt);
+      for (const auto& at : {interruptAt, hangUpAt}) {
+        if (at && (!next || *at < *next)) next = std::max(now_, *at);
+      }
       if (!next || *next > deadline) {
         now_ = std::max(now_, deadline);
         return {midi::PortResult::Status::timedOut, 0, 0};
@@ -211,6 +216,7 @@ TEST(Receiver, AHeaderIsChecked) {
        }(),
        "a sample period of 0"},
       {changed(18, 1), "loop points 0 to 16504 outside the sample of 120 words"},
+      {changed(19, 5), "a loop of type 5"},
   };
   for (const auto& c : cases) {
     SimulatedLine line;
@@ -251,6 +257,51 @@ TEST(Receiver, AnIncompleteDumpKeptHasItsHeaderCut) {
   EXPECT_EQ(cutHeader(Header{0xF0, 0x7E, 0, 1, 0, 0, 16, 1, 0, 0, 100, 0, 0, 90, 0, 0, 100, 0, 0, 0, 0xF7}, 2)[13], 80);
 }
 
+// Every early end the sampler or the port causes keeps what came where
+// --keep-partial asks for it, and nothing otherwise; a sampler that repeats
+// a packet for ever is given up on as one that sends it wrong.
+TEST(Receiver, WhatTheSamplerOrThePortCutShortIsKeptWhereAsked) {
+  using Cause = SampleOutcome::Cause;
+  const struct {
+    const char* what;
+    void (*set)(Faults&, std::optional<Clock::time_point>& hangUp);
+    End end;
+    Cause cause;
+    std::size_t packets;
+    bool told;  // the sampler told to cancel
+  } cases[] = {
+      {"silence", [](Faults& f, auto&) { f.stopAt = 20; }, End::incomplete, Cause::neverCame, 20, true},
+      {"CANCEL", [](Faults& f, auto&) { f.cancelAt = 20; }, End::incomplete, Cause::cancelled, 20, false},
+      {"refusals", [](Faults& f, auto&) { f.corruptAlways = {20}; }, End::incomplete, Cause::refused, 20, true},
+      {"repeats for ever", [](Faults& f, auto&) { f.repeatAlways = {19}; }, End::incomplete, Cause::repeated, 20, true},
+      {"a hang-up", [](Faults&, auto& at) { at = Clock::time_point{} + 20 * 50ms; }, End::portFailed, Cause::hungUp,
+       0, false},
+  };
+  for (const auto& c : cases) {
+    for (const bool keep : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (keep ? ", kept" : ""));
+      SimulatedLine line;
+      line.model.slots[0] = makeDump(50);
+      c.set(line.model.faults, line.hangUpAt);
+      MemorySink sink;
+      DumpReceiver receiver(line, line, line.interrupted);
+      ReceiveOptions options;
+      options.keepPartial = keep;
+      const SampleOutcome outcome = receiver.receive(0, options, sink, nullptr);
+      EXPECT_EQ(outcome.end, c.end);
+      EXPECT_EQ(outcome.cause, c.cause);
+      if (c.packets) {
+        EXPECT_EQ(outcome.packets, c.packets);
+      }
+      EXPECT_EQ(outcome.kept, keep);
+      EXPECT_EQ(sink.kept, keep);
+      EXPECT_EQ(sink.abandoned, !keep);
+      EXPECT_FALSE(sink.completed && !keep);
+      EXPECT_EQ(endsWith(line.written, cancelFor(static_cast<std::uint8_t>(outcome.packets))), c.told);
+    }
+  }
+}
+
 TEST(Receiver, ADiskThatFillsOrAStopCancelsAndKeepsNothing) {
   for (const bool full : {true, false}) {
     SimulatedLine line;
@@ -259,8 +310,11 @@ TEST(Receiver, ADiskThatFillsOrAStopCancelsAndKeepsNothing) {
     if (full) sink.fullAfter = 10;
     else line.interruptAt = Clock::time_point{} + 200ms;
     DumpReceiver receiver(line, line, line.interrupted);
-    const SampleOutcome outcome = receiver.receive(0, {}, sink, nullptr);
+    ReceiveOptions options;
+    options.keepPartial = true;  // never for these
+    const SampleOutcome outcome = receiver.receive(0, options, sink, nullptr);
     EXPECT_EQ(outcome.end, full ? End::fileFailed : End::interrupted);
+    EXPECT_FALSE(sink.kept);
     EXPECT_TRUE(sink.abandoned);
     EXPECT_TRUE(endsWith(line.written, cancelFor(static_cast<std::uint8_t>(outcome.packets))));
     EXPECT_FALSE(line.model.sending());

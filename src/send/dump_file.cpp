@@ -111,18 +111,27 @@ DumpFile::Read DumpFile::readPacket(Packet& packet, std::size_t k, int& error) {
   return same ? Read::ok : Read::changed;
 }
 
-std::optional<DumpProblem> DumpFile::check(std::size_t& packets, int& error, const volatile std::sig_atomic_t& stop) {
-  packets = 0;
+std::optional<DumpProblem> DumpFile::checkHeader(int& error) {
   error = 0;
-  // What the check sees is what the file holds when it begins: a write
-  // that comes later changes its times.
-  if (::fstat(fd_, &checked_) != 0 || ::lseek(fd_, 0, SEEK_SET) < 0) {
+  if (::lseek(fd_, 0, SEEK_SET) < 0) {
     error = errno;
     return std::nullopt;
   }
   const std::size_t got = readUpTo(header_.data(), header_.size(), error);
   if (error) return std::nullopt;
-  if (auto problem = m::dumpHeaderProblem(std::span<const std::uint8_t>(header_.data(), got))) return problem;
+  return m::dumpHeaderProblem(std::span<const std::uint8_t>(header_.data(), got));
+}
+
+std::optional<DumpProblem> DumpFile::check(std::size_t& packets, int& error, const volatile std::sig_atomic_t& stop) {
+  packets = 0;
+  error = 0;
+  // What the check sees is what the file holds when it begins: a write
+  // that comes later changes its times.
+  if (::fstat(fd_, &checked_) != 0) {
+    error = errno;
+    return std::nullopt;
+  }
+  if (auto problem = checkHeader(error); problem || error) return problem;
   const m::HeaderFields fields = m::decodeHeader(header_);
   const std::uint64_t wanted = m::packetsFor(fields.length, fields.bits);
   const std::uint8_t channel = header_[m::kChannelAt];

@@ -48,6 +48,9 @@ class DumpFile {
   // `packets` is how many it holds; `error` a read's error number. Ends
   // early, with nullopt, when `stop` turns non-zero.
   std::optional<DumpProblem> check(std::size_t& packets, int& error, const volatile std::sig_atomic_t& stop);
+  // Reads the header alone: nullopt where a sampler takes it (then
+  // `header()`), else what is wrong; `error` a read's error number.
+  std::optional<DumpProblem> checkHeader(int& error);
   // The header as checked.
   const Header& header() const { return header_; }
 

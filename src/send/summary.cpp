@@ -8,7 +8,8 @@ namespace quentar::send {
 
 using midi::counted;
 
-std::string summaryText(const std::string& name, const FileOutcome& outcome, bool openLoop) {
+std::string summaryText(const std::string& file, const FileOutcome& outcome, bool openLoop) {
+  const std::string name = file + " to sample " + std::to_string(outcome.sample);
   const std::string time = midi::secondsText(outcome.time);
   const std::string counts = std::to_string(outcome.packets) + " of " + counted(outcome.total, "packet");
   const std::string resent = std::to_string(outcome.resends) + " resent";
@@ -23,7 +24,7 @@ std::string summaryText(const std::string& name, const FileOutcome& outcome, boo
     case FileOutcome::End::gaveUp:
       return name + ": gave up on " +
              (outcome.headerSent ? "packet " + std::to_string(outcome.packets) : std::string("the dump header")) +
-             " after ten refusals, the sampler told to cancel, " + counts + " sent, " + resent + ", " + time;
+             " after " + midi::kMostRefusalsText + " refusals, the sampler told to cancel, " + counts + " sent, " + resent + ", " + time;
     case FileOutcome::End::interrupted:
       return name + ": stopped after " + counts + ", the sampler told to cancel, " + resent + ", " + time;
     case FileOutcome::End::portFailed:

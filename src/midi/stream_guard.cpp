@@ -1,4 +1,4 @@
-#include "midi/standard_streams.h"
+#include "midi/stream_guard.h"
 
 #include <fcntl.h>
 #include <unistd.h>
