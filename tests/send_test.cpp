@@ -137,9 +137,11 @@ class SendTest : public ::testing::Test {
   std::string pending_;
 };
 
+// Every mode, every control character and both speeds.
 bool sameModes(const termios2& a, const termios2& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cflag == b.c_cflag &&
-         a.c_ospeed == b.c_ospeed;
+         a.c_line == b.c_line && std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc)) &&
+         a.c_ispeed == b.c_ispeed && a.c_ospeed == b.c_ospeed;
 }
 
 TEST_F(SendTest, AnAcknowledgingSamplerReceivesTheFile) {
@@ -282,7 +284,64 @@ TEST_F(SendTest, TheSpeedAskedForIsSetAndPutBack) {
     EXPECT_EQ(modes().c_ospeed, baud ? baud : before.c_ospeed);
     for (int m = 0; m < 3; ++m) answer('\x7F', nextMessage());
     EXPECT_EQ(finish(), exited(0));
-    EXPECT_EQ(modes().c_ospeed, before.c_ospeed);
+    EXPECT_TRUE(sameModes(modes(), before)) << baud;
+  }
+}
+
+// The terminal the program runs in is never taken for the port, whether it
+// is its controlling terminal alone or its standard error too: refused
+// before its modes are touched.
+TEST_F(SendTest, TheProgramsOwnTerminalIsNoPort) {
+  dir.write("BIRD.SDS", dumpOf(3));
+  const termios2 before = modes();
+  for (const bool errorsThere : {false, true}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // A session of its own whose controlling terminal is the port.
+      ::setsid();
+      if (::ioctl(slave_, TIOCSCTTY, 0) != 0) ::_exit(99);
+      const int errors = errorsThere ? slave_ : ::open((dir / ".err").c_str(), O_WRONLY | O_TRUNC);
+      const int none = ::open("/dev/null", O_RDWR);
+      ::dup2(none, 0);
+      ::dup2(none, 1);
+      ::dup2(errors, 2);
+      ::chdir(dir.path().c_str());
+      ::execl(QUENTAR_SEND_EXECUTABLE, "quentar-send", port_.c_str(), "BIRD.SDS", static_cast<char*>(nullptr));
+      ::_exit(98);
+    }
+    pid_ = child;
+    EXPECT_EQ(finish(!errorsThere), exited(3)) << errorsThere;
+    EXPECT_TRUE(sameModes(modes(), before));
+    if (!errorsThere) {
+      EXPECT_EQ(dir.read(".err"), "quentar-send: " + port_ + " is the terminal this program runs in; name the MIDI port\n");
+    }
+  }
+  EXPECT_EQ(received.find('\xF0'), std::string::npos);
+}
+
+// Three of QUENTAR's dumps all say sample 0: refused before a byte goes
+// out unless --sample numbers them, each summary naming its sample.
+TEST_F(SendTest, ABankIsNumberedInTurn) {
+  for (const char* name : {"BIRD.SDS", "KICK.SDS", "SINE.SDS"}) dir.write(name, dumpOf(2));
+  start({port_, "BIRD.SDS", "KICK.SDS", "SINE.SDS"});
+  EXPECT_EQ(finish(), exited(2));
+  EXPECT_EQ(received, "");
+  EXPECT_NE(dir.read(".err").find("BIRD.SDS and KICK.SDS would both go to sample 0"), std::string::npos);
+  start({"--sample", "5", port_, "BIRD.SDS", "KICK.SDS", "SINE.SDS"});
+  std::vector<int> samples;
+  for (int m = 0; m < 9; ++m) {
+    const std::string message = nextMessage();
+    ASSERT_FALSE(message.empty());
+    if (message[3] == '\x01') samples.push_back(message[4]);
+    answer('\x7F', message);
+  }
+  EXPECT_EQ(finish(), exited(0));
+  EXPECT_EQ(samples, (std::vector<int>{5, 6, 7}));
+  const std::string told = dir.read(".err");
+  for (const char* line : {"BIRD.SDS to sample 5: 2 packets sent", "KICK.SDS to sample 6: 2 packets sent",
+                           "SINE.SDS to sample 7: 2 packets sent"}) {
+    EXPECT_NE(told.find(line), std::string::npos) << told;
   }
 }
 
