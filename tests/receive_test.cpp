@@ -138,6 +138,8 @@ TEST_F(ReceiveTest, ExitStatuses) {
     const char* says;
   } cases[] = {
       {{"PORT"}, 2, "quentar-receive: no sample given\n"},
+      {{"0-3"}, 2, "quentar-receive: the port comes first: quentar-receive PORT SAMPLE...\n"},
+      {{"0", "/dev/pts/4"}, 2, "quentar-receive: the port comes first: quentar-receive PORT SAMPLE...\n"},
       {{"PORT", "16384"}, 2, "not a sample number"},
       {{"--output", "x.sds", "PORT", "0-1"}, 2, "--output names the file of a single sample"},
       {{"A.SDS", "0"}, 3, "quentar-receive: A.SDS is a regular file, not a MIDI port (the port comes first: "
@@ -159,7 +161,7 @@ TEST_F(ReceiveTest, AStopLeavesNothingAndDiesByTheSignal) {
   dir.write("BIG.SDS", testing::wholeDump(30000));
   Sampler sampler(dir, {"--slot", "0=BIG.SDS"});
   ASSERT_FALSE(sampler.port.empty());
-  for (const int signal : {SIGINT, SIGTERM}) {
+  for (const int signal : {SIGINT, SIGTERM, SIGUSR1, SIGALRM, SIGRTMIN + 3}) {
     const int errors = ::open((dir / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int pid = testing::startProgram(QUENTAR_RECEIVE_EXECUTABLE, dir.path(), {sampler.port, "0"}, errors, errors);
     ::close(errors);
@@ -181,6 +183,46 @@ TEST_F(ReceiveTest, AStopLeavesNothingAndDiesByTheSignal) {
     EXPECT_EQ(left, (std::vector<std::string>{".err", "BIG.SDS"}));
     EXPECT_NE(this->errors().find("sample 0: stopped, the sampler told to cancel"), std::string::npos) << this->errors();
   }
+}
+
+// A run started with hang-ups ignored (nohup, a shell's background job)
+// keeps them ignored: the closed terminal does not end the backup.
+TEST_F(ReceiveTest, ASignalIgnoredAtStartStaysIgnored) {
+  dir.write("BIG.SDS", testing::wholeDump(30000));
+  Sampler sampler(dir, {"--slot", "0=BIG.SDS"});
+  ASSERT_FALSE(sampler.port.empty());
+  const std::string script = std::string("trap '' HUP; exec '") + QUENTAR_RECEIVE_EXECUTABLE + "' " + sampler.port + " 0";
+  const int errors = ::open((dir / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int pid = testing::startProgram("/bin/sh", dir.path(), {"-c", script}, errors, errors);
+  ::close(errors);
+  const auto deadline = Clock::now() + 30s;
+  bool growing = false;
+  while (!growing && Clock::now() < deadline) {
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      if (entry.path().filename().string().rfind(".S00000.SDS", 0) == 0 && entry.file_size() > 1000) growing = true;
+    }
+    ::poll(nullptr, 0, 5);
+  }
+  ASSERT_TRUE(growing);
+  ::kill(pid, SIGHUP);
+  EXPECT_EQ(waitWithin(pid), 0) << this->errors();
+  EXPECT_EQ(dir.read("S00000.SDS"), testing::wholeDump(30000));
+}
+
+// A file size limit (ulimit -f) is a full disk, not a death: the sample
+// is cancelled, the temporary file removed, status 4.
+TEST_F(ReceiveTest, AFileSizeLimitIsAFileThatCannotBeWritten) {
+  dir.write("BIG.SDS", testing::wholeDump(300));
+  Sampler sampler(dir, {"--slot", "0=BIG.SDS"});
+  ASSERT_FALSE(sampler.port.empty());
+  const std::string script = std::string("ulimit -f 20; exec '") + QUENTAR_RECEIVE_EXECUTABLE + "' " + sampler.port + " 0";
+  EXPECT_EQ(run("/bin/sh", {"-c", script}), 4) << errors();
+  EXPECT_NE(errors().find("S00000.SDS: cannot be written: File too large; sample 0 cancelled"), std::string::npos)
+      << errors();
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{".err", "BIG.SDS"}));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "midi/crash_cleanup.h"
+
 namespace quentar::receive {
 
 PosixDumpDisk::~PosixDumpDisk() {
@@ -27,7 +29,10 @@ int PosixDumpDisk::createTemporary(const std::string& base, std::string& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = "." + base + "." + std::to_string(::getpid()) + "." + std::to_string(made_++);
     const int fd = ::openat(directory_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
+    if (fd >= 0) {
+      midi::crashCleanup::holdTemporary(directory_, name.c_str());
+      return fd;
+    }
     if (errno != EEXIST) return -errno;
   }
   return -EEXIST;
@@ -67,9 +72,12 @@ int PosixDumpDisk::finish(int fd) {
 void PosixDumpDisk::closeAndRemove(int fd, const std::string& name) {
   if (fd >= 0) ::close(fd);
   ::unlinkat(directory_, name.c_str(), 0);
+  midi::crashCleanup::releaseTemporary();
 }
 
 int PosixDumpDisk::place(const std::string& from, const std::string& to, bool replace) {
+  // Past here the file is the user's, or gone.
+  midi::crashCleanup::releaseTemporary();
   // A rename replaces the name itself: a link standing there is replaced,
   // never written through.
   if (replace) return ::renameat(directory_, from.c_str(), directory_, to.c_str()) == 0 ? 0 : errno;

@@ -87,6 +87,11 @@ bool parseOptions(const std::vector<std::string_view>& arguments, Options& optio
   const std::vector<std::string_view>& operands = line.operands();
   if (options.help || options.version) return true;
   if (into && options.output) return fail("--into and --output do not go together");
+  // Samples where the port should stand: the port forgotten, or given last.
+  std::vector<std::uint16_t> ignored;
+  if (!operands.empty() && samples(operands[0], ignored)) {
+    return fail("the port comes first: quentar-receive PORT SAMPLE...");
+  }
   if (operands.size() < 2) return fail(operands.empty() ? "no port given" : "no sample given");
   options.port = operands[0];
   for (std::size_t i = 1; i < operands.size(); ++i) {
