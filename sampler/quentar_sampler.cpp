@@ -2,16 +2,13 @@
 // for trying quentar-send and quentar-receive without hardware (and for
 // their tests and benchmark). It holds dumps in slots, takes the dumps sent
 // to it and answers Dump Requests with the Sample Dump Standard's
-// handshake.
-//
-//   quentar-sampler [--slot N=FILE]... [--channel N] [--fault NAME]... [--stats] [-- COMMAND...]
+// handshake. Its options and faults: kUsage below, and its manual page.
 //
 // Without a command it prints its port and serves until Ctrl-C. With one,
 // it runs the command with the port in $PORT (and in place of an argument
-// PORT), serves until the command ends, and ends with its status; --stats
-// then prints the command's seconds and peak memory (KiB).
-// Faults: open-loop, noise, nak-empty, cancel-empty, corrupt=K, corrupt-always=K,
-// repeat=K, stop=K, cancel=K, lose=K.
+// PORT), serves until the command ends, and ends as the command ended (its
+// status, or death by its signal). Stopped itself, it ends the command
+// first and dies by the signal that stopped it.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -37,7 +34,56 @@ namespace {
 using namespace quentar::sampler;
 
 volatile std::sig_atomic_t stopped = 0;
-void onStop(int) { stopped = 1; }
+void onStop(int signal) { stopped = signal; }
+
+constexpr const char* kUsage =
+    "usage: quentar-sampler [--slot N=FILE]... [--channel N] [--fault NAME]... [--stats] [-- COMMAND...]\n"
+    "       quentar-sampler --help | --version\n"
+    "A sampler on a pseudo-terminal: it prints its port (or runs COMMAND with it in $PORT and in place\n"
+    "of an argument PORT), keeps the dumps sent to it in slots by their sample numbers and sends a slot's\n"
+    "dump when asked for it, with the Sample Dump Standard's handshake.\n"
+    "  --slot N=FILE   slot N holds the dump file FILE\n"
+    "  --channel N     answers on channel N (0 to 127; 0)\n"
+    "  --stats         after COMMAND, prints its seconds and its peak memory in KiB\n"
+    "  --fault NAME    how it misbehaves when it sends a dump (K: a packet, from 0):\n"
+    "    open-loop       sends without waiting for replies\n"
+    "    noise           mixes real-time bytes and other devices' messages in\n"
+    "    nak-empty       refuses a request for an empty slot with NAK (else silence)\n"
+    "    cancel-empty    ... with CANCEL\n"
+    "    corrupt=K       sends packet K with a wrong checksum the first time\n"
+    "    corrupt-always=K  ... every time\n"
+    "    repeat=K        sends packet K once more after its ACK\n"
+    "    repeat-always=K ... after every ACK, for ever\n"
+    "    stop=K          falls silent before packet K\n"
+    "    cancel=K        sends CANCEL in place of packet K\n"
+    "    lose=K          never sends packet K (with open-loop)\n";
+
+// Ends the process as `status` from waitpid says the command ended.
+[[noreturn]] void endAs(int status) {
+  if (WIFEXITED(status)) std::exit(WEXITSTATUS(status));
+  const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : SIGTERM;
+  // The command's core, if any, is the command's; none of ours.
+  const rlimit none{0, 0};
+  ::setrlimit(RLIMIT_CORE, &none);
+  ::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);
+  std::_Exit(128 + signal);
+}
+
+// Ends the command: SIGTERM, then up to 5 s for it to go, then SIGKILL.
+void endCommand(pid_t child) {
+  ::kill(child, SIGTERM);
+  for (int waited = 0; waited < 500; ++waited) {
+    if (::waitpid(child, nullptr, WNOHANG) == child) return;
+    ::poll(nullptr, 0, 10);
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+}
 
 bool fault(const std::string& text, Faults& faults) {
   const auto equals = text.find('=');
@@ -50,6 +96,7 @@ bool fault(const std::string& text, Faults& faults) {
   else if (name == "corrupt") faults.corrupt.insert(k);
   else if (name == "corrupt-always") faults.corruptAlways.insert(k);
   else if (name == "repeat") faults.repeat.insert(k);
+  else if (name == "repeat-always") faults.repeatAlways.insert(k);
   else if (name == "stop") faults.stopAt = k;
   else if (name == "cancel") faults.cancelAt = k;
   else if (name == "lose") faults.lose.insert(k);
@@ -58,8 +105,7 @@ bool fault(const std::string& text, Faults& faults) {
 }
 
 int usage() {
-  std::fputs("usage: quentar-sampler [--slot N=FILE]... [--channel N] [--fault NAME]... [--stats] [-- COMMAND...]\n",
-             stderr);
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -76,6 +122,14 @@ int main(int argc, char** argv) {
     if (a == "--") {
       command.assign(argv + i + 1, argv + argc);
       break;
+    }
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (a == "--version") {
+      std::printf("quentar-sampler %s\n", QUENTAR_VERSION);
+      return 0;
     }
     if (a == "--stats") {
       stats = true;
@@ -112,8 +166,7 @@ int main(int argc, char** argv) {
 
   struct sigaction stop {};
   stop.sa_handler = onStop;
-  ::sigaction(SIGINT, &stop, nullptr);
-  ::sigaction(SIGTERM, &stop, nullptr);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(signal, &stop, nullptr);
 
   pid_t child = -1;
   const auto started = Clock::now();
@@ -168,10 +221,14 @@ int main(int argc, char** argv) {
     }
     if (child > 0 && ::wait4(child, &status, WNOHANG, &usage) == child) break;
   }
+  if (stopped) {
+    if (child > 0) endCommand(child);
+    endAs(W_EXITCODE(0, stopped));
+  }
   if (child > 0 && stats) {
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     std::fprintf(stderr, "%.4f %ld\n", seconds, usage.ru_maxrss);
   }
-  if (child > 0) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (child > 0) endAs(status);
   return 0;
 }

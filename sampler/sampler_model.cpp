@@ -97,6 +97,13 @@ void SamplerModel::handle(std::span<const std::uint8_t> message, Clock::time_poi
   }
   if (const auto answer = m::parseReply(message, channel_)) {
     if (receiving_ && answer->reply == m::Reply::cancel) receiving_ = false;
+    // A dump of no packets is whole at its header; cancelled at once, it
+    // was never taken.
+    if (justStored_ && answer->reply == m::Reply::cancel) {
+      if (justStored_->second) slots[justStored_->first] = *justStored_->second;
+      else slots.erase(justStored_->first);
+    }
+    justStored_.reset();
     if (!sending_ || faults.openLoop) return;
     if (answer->reply == m::Reply::cancel) {
       sending_ = false;
@@ -120,7 +127,15 @@ void SamplerModel::handle(std::span<const std::uint8_t> message, Clock::time_poi
     }
     return;
   }
-  if (kind == m::kDumpHeader && !m::headerProblem(message)) {
+  justStored_.reset();
+  if (kind == m::kDumpHeader && m::dumpHeaderProblem(message)) {
+    // A header it cannot take (a word of 40 bits, a period of 0): refused,
+    // nothing of it kept.
+    receiving_ = false;
+    reply(m::Reply::cancel, 0, at);
+    return;
+  }
+  if (kind == m::kDumpHeader) {
     incoming_.assign(message.begin(), message.end());
     const m::HeaderFields fields = m::decodeHeader(message.first<m::kHeaderSize>());
     incomingSample_ = fields.sample;
@@ -143,6 +158,10 @@ void SamplerModel::handle(std::span<const std::uint8_t> message, Clock::time_poi
     return;
   }
   if (receiving_ && incomingPackets_ == expectedPackets_) {
+    if (expectedPackets_ == 0) {
+      const auto there = slots.find(incomingSample_);
+      justStored_.emplace(incomingSample_, there == slots.end() ? std::nullopt : std::optional<Bytes>(there->second));
+    }
     slots[incomingSample_] = incoming_;
     receiving_ = false;
   }

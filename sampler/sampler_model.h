@@ -2,7 +2,8 @@
 // A sampler as the Sample Dump Standard describes one, for tests and for
 // trying the transfer programs without hardware. It holds dumps in slots;
 // it receives a dump sent to it (ACK or NAK for each message) and stores
-// it under the header's sample number; and it answers a Dump Request for a
+// it under the header's sample number (a header outside the standard's
+// ranges it refuses with CANCEL, and keeps nothing of it); and it answers a Dump Request for a
 // slot the way the standard's sender does: the header, then up to 2 s for
 // its reply, then each packet with up to 20 ms for its reply; ACK goes on,
 // NAK sends it again, WAIT pauses until the next reply, CANCEL stops, no
@@ -86,6 +87,8 @@ class SamplerModel {
   std::uint16_t incomingSample_ = 0;
   std::size_t incomingPackets_ = 0;
   std::size_t expectedPackets_ = 0;
+  // A dump of no packets just stored, and what its slot held before.
+  std::optional<std::pair<std::uint16_t, std::optional<Bytes>>> justStored_;
 };
 
 }  // namespace quentar::sampler

@@ -1,0 +1,129 @@
+// quentar-sampler as its users meet it: how it ends with its command and
+// when stopped, and how it judges the dumps it is sent.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "run_program.h"
+#include "sampler/sampler_model.h"
+#include "sds_messages/messages.h"
+#include "temp_dir.h"
+
+namespace quentar {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// The raw wait status of `pid`, killing it past a generous deadline.
+int rawStatusWithin(int pid, Clock::duration within = 60s) {
+  const auto deadline = Clock::now() + within;
+  int raw = 0;
+  while (::waitpid(pid, &raw, WNOHANG) == 0) {
+    if (Clock::now() > deadline) {
+      ADD_FAILURE() << "still running";
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &raw, 0);
+      break;
+    }
+    ::poll(nullptr, 0, 10);
+  }
+  return raw;
+}
+
+int startSampler(const testing::TempDir& dir, const std::vector<std::string>& arguments) {
+  const int out = ::open((dir / ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int pid = testing::startProgram(QUENTAR_SAMPLER_EXECUTABLE, dir.path(), arguments, out, out);
+  ::close(out);
+  return pid;
+}
+
+// It ends as its command ended, so that `quentar-sampler -- ... && next`
+// goes on only where the command succeeded.
+TEST(Sampler, EndsAsItsCommandEnded) {
+  testing::TempDir dir;
+  const struct {
+    const char* script;
+    bool bySignal;
+    int number;
+  } cases[] = {{"exit 0", false, 0}, {"exit 7", false, 7}, {"kill -USR1 $$", true, SIGUSR1}};
+  for (const auto& c : cases) {
+    const int raw = rawStatusWithin(startSampler(dir, {"--", "sh", "-c", c.script}));
+    EXPECT_EQ(WIFSIGNALED(raw), c.bySignal) << c.script;
+    EXPECT_EQ(c.bySignal ? WTERMSIG(raw) : WEXITSTATUS(raw), c.number) << c.script;
+  }
+  EXPECT_EQ(WEXITSTATUS(rawStatusWithin(startSampler(dir, {"--help"}))), 0);
+  EXPECT_EQ(dir.read(".out").rfind("usage: quentar-sampler", 0), 0u);
+  EXPECT_EQ(WEXITSTATUS(rawStatusWithin(startSampler(dir, {"--bogus"}))), 2);
+}
+
+// Stopped, it ends its command first and dies by the signal that stopped it.
+TEST(Sampler, AStopEndsTheCommandAndDiesByTheSignal) {
+  testing::TempDir dir;
+  for (const int signal : {SIGINT, SIGTERM}) {
+    const int pid = startSampler(dir, {"--", "sh", "-c", "echo $$ > child; exec sleep 600"});
+    const auto deadline = Clock::now() + 30s;
+    while (dir.read("child").find('\n') == std::string::npos && Clock::now() < deadline) ::poll(nullptr, 0, 10);
+    const pid_t child = std::stoi(dir.read("child"));
+    ::kill(pid, signal);
+    const int raw = rawStatusWithin(pid);
+    EXPECT_TRUE(WIFSIGNALED(raw)) << signal;
+    EXPECT_EQ(WTERMSIG(raw), signal);
+    EXPECT_NE(::kill(child, 0), 0) << "the command still runs";
+    ::unlink((dir / "child").c_str());
+  }
+}
+
+// Headers outside the standard's ranges are refused with CANCEL and never
+// kept; a dump of no packets cancelled after its header leaves its slot as
+// it was.
+TEST(Sampler, JudgesTheHeadersItIsSent) {
+  namespace m = sds_messages;
+  const auto header = [](std::uint8_t bits, std::uint32_t period, std::uint32_t words, std::uint16_t sample) {
+    m::HeaderFields f;
+    f.sample = sample;
+    f.bits = bits;
+    f.period = period;
+    f.length = words;
+    f.loopEnd = words;
+    return f;
+  };
+  const auto cancel = m::replyMessage(0, m::Reply::cancel, 0);
+  const auto ack = m::replyMessage(0, m::Reply::ack, 0);
+  const struct {
+    const char* what;
+    m::HeaderFields fields;
+    bool kept;
+  } cases[] = {
+      {"a probe: 0 bits, 0 words", header(0, 20000, 0, 1000), false},
+      {"40 bits", header(40, 20000, 0, 3), false},
+      {"a period of 0", header(16, 0, 0, 3), false},
+      {"an empty sound", header(16, 20000, 0, 3), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sampler::SamplerModel model(0, Clock::duration::zero());
+    const m::Header bytes = m::encodeHeader(c.fields);
+    model.hear(bytes.data(), bytes.size(), Clock::time_point{});
+    const sampler::Bytes answer = model.advance(Clock::time_point{} + 1s);
+    EXPECT_EQ(answer, c.kept ? sampler::Bytes(ack.begin(), ack.end()) : sampler::Bytes(cancel.begin(), cancel.end()));
+    EXPECT_EQ(model.slots.count(c.fields.sample), c.kept ? 1u : 0u);
+  }
+  // The empty sound over slot 3, then cancelled: slot 3 is as it was.
+  sampler::SamplerModel model(0, Clock::duration::zero());
+  model.slots[3] = {1, 2, 3};
+  const m::Header bytes = m::encodeHeader(header(16, 20000, 0, 3));
+  model.hear(bytes.data(), bytes.size(), Clock::time_point{});
+  model.hear(cancel.data(), cancel.size(), Clock::time_point{} + 1ms);
+  EXPECT_EQ(model.slots[3], (sampler::Bytes{1, 2, 3}));
+}
+
+}  // namespace
+}  // namespace quentar
