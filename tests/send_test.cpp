@@ -320,6 +320,33 @@ TEST_F(SendTest, TheProgramsOwnTerminalIsNoPort) {
   EXPECT_EQ(received.find('\xF0'), std::string::npos);
 }
 
+// Standard error on a terminal whose output is stopped (Ctrl-S): the
+// transfer goes on without its progress, and a stop still ends the run.
+TEST_F(SendTest, AStoppedTerminalHoldsUpNeitherTheTransferNorAStop) {
+  dir.write("BIRD.SDS", dumpOf(20));
+  int errMaster = -1;
+  int errSlave = -1;
+  ASSERT_EQ(::openpty(&errMaster, &errSlave, nullptr, nullptr, nullptr), 0);
+  ::fcntl(errMaster, F_SETFD, FD_CLOEXEC);
+  ::fcntl(errSlave, F_SETFD, FD_CLOEXEC);
+  ASSERT_EQ(::ioctl(errSlave, TCXONC, TCOOFF), 0);
+  pid_ = testing::startSend(dir.path(), {port_, "BIRD.SDS"}, errSlave, errSlave);
+  // Every packet answered at once: none waits for the stopped terminal.
+  const auto start = Clock::now();
+  for (int m = 0; m < 11; ++m) {
+    const std::string message = nextMessage();
+    ASSERT_FALSE(message.empty()) << m;
+    answer('\x7F', message);
+  }
+  EXPECT_LT(Clock::now() - start, 10s);
+  // Then WAIT, and SIGTERM: the end comes, whatever the terminal holds.
+  answer('\x7C', nextMessage());
+  ::kill(pid_, SIGTERM);
+  EXPECT_EQ(finish(true, 10s), killedBy(SIGTERM));
+  ::close(errMaster);
+  ::close(errSlave);
+}
+
 // Three of QUENTAR's dumps all say sample 0: refused before a byte goes
 // out unless --sample numbers them, each summary naming its sample.
 TEST_F(SendTest, ABankIsNumberedInTurn) {

@@ -48,4 +48,26 @@ bool numberUpTo(std::string_view text, unsigned largest, unsigned& value) {
   return error == std::errc() && end == text.data() + text.size() && !text.empty() && value <= largest;
 }
 
+Taken takePortOption(CommandLine& line, std::string_view option, PortOptions& options, std::string& problem) {
+  std::string_view value;
+  unsigned n = 0;
+  if (option == "--channel") {
+    if (!line.takeValue(value) || !numberUpTo(value, 127, n)) {
+      problem = "--channel takes a number from 0 to 127";
+      return Taken::bad;
+    }
+    options.channel = static_cast<std::uint8_t>(n);
+    return Taken::yes;
+  }
+  if (option == "--baud") {
+    if (!line.takeValue(value) || !numberUpTo(value, 4'000'000, n) || n < 300) {
+      problem = "--baud takes a speed from 300 to 4000000";
+      return Taken::bad;
+    }
+    options.baud = n;
+    return Taken::yes;
+  }
+  return Taken::no;
+}
+
 }  // namespace quentar::midi

@@ -4,6 +4,9 @@
 // value", "-h" for "--help", "--" before operands that look like options.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -34,5 +37,15 @@ class CommandLine {
 
 // A whole decimal number up to `largest`.
 bool numberUpTo(std::string_view text, unsigned largest, unsigned& value);
+
+// The options both transfer programs take: --channel N and --baud N.
+struct PortOptions {
+  std::uint8_t channel = 0;
+  std::optional<unsigned> baud;
+};
+enum class Taken { no, yes, bad };
+// Takes `option` (met in `line`) where it is one of them; `problem` says
+// what is wrong with its value.
+Taken takePortOption(CommandLine& line, std::string_view option, PortOptions& options, std::string& problem);
 
 }  // namespace quentar::midi

@@ -29,29 +29,31 @@ ErrorOutput::~ErrorOutput() {
   if (own_ >= 0) ::close(own_);
 }
 
-void ErrorOutput::write(std::string_view text) {
+void ErrorOutput::write(std::string_view text, bool wait) {
   const int out = own_ >= 0 ? own_ : fd_;
-  const auto deadline = Clock::now() + kWriteBound;
-  // Where the descriptor blocks, room is asked for before each write.
-  bool mayWrite = own_ >= 0 || regular_;
+  const bool blocks = own_ < 0 && !regular_;
+  const auto deadline = Clock::now() + (wait ? Clock::duration(kWriteBound) : Clock::duration::zero());
+  // A descriptor that blocks is written only once it has room.
+  bool mayWrite = !blocks;
   while (!text.empty()) {
     if (mayWrite) {
       const ssize_t n = ::write(out, text.data(), text.size());
       if (n > 0) {
         text.remove_prefix(static_cast<std::size_t>(n));
-        mayWrite = own_ >= 0 || regular_;
+        mayWrite = !blocks;
         continue;
       }
       if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return;
     }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return;
+    const auto left = std::max<long long>(
+        0, std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count());
+    if (mayWrite && left == 0) return;
     pollfd fds[2] = {{out, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
     const int got = ::poll(fds, wakeFd_ >= 0 ? 2 : 1, static_cast<int>(std::min<long long>(left, 1 << 30)));
     if (got < 0 && errno != EINTR) return;
     mayWrite = got > 0 && (fds[0].revents & POLLOUT);
-    if (mayWrite) continue;
-    if (got > 0) return;  // the user stopped the run, or standard error went away
+    // No room: the user stopped the run, standard error went away, or the time is up.
+    if (!mayWrite && (got > 0 || left == 0)) return;
   }
 }
 

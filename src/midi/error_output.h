@@ -21,7 +21,9 @@ class ErrorOutput {
   ErrorOutput& operator=(const ErrorOutput&) = delete;
 
   bool terminal() const { return terminal_; }
-  void write(std::string_view text);
+  // Where `wait` is false, what finds no room at once is dropped (a
+  // progress line, drawn anew soon).
+  void write(std::string_view text, bool wait = true);
   // A line: "quentar-send: ...".
   void say(const std::string& line) { write(line + "\n"); }
 

@@ -44,4 +44,9 @@ MessageReader::Got MessageReader::settle(Clock::duration quiet, Clock::time_poin
   return Got::timedOut;
 }
 
+void offerCancel(MidiPort& port, MidiClock& clock, std::uint8_t channel, std::uint8_t number) {
+  const auto message = sds_messages::replyMessage(channel, sds_messages::Reply::cancel, number);
+  port.offer(message.data(), message.size(), clock.now() + kCancelBound);
+}
+
 }  // namespace quentar::midi

@@ -42,4 +42,9 @@ class MessageReader {
   PortResult failure_;
 };
 
+// Offers the sampler a CANCEL of message `number` for a short time at most
+// (kCancelBound): the one way both programs tell it to stop, whatever
+// ended the transfer.
+void offerCancel(MidiPort& port, MidiClock& clock, std::uint8_t channel, std::uint8_t number);
+
 }  // namespace quentar::midi

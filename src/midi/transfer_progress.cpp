@@ -40,12 +40,12 @@ void TerminalProgress::update(std::size_t done, std::size_t total, std::size_t a
   shownAt_ = elapsed;
   // Drawn over the line before, the rest of it cleared.
   const std::string line = "\r" + progressText(name_, done, total, again, elapsed, againWord_) + "\x1b[K";
-  out_.write(line);
+  out_.write(line, false);
 }
 
 void TerminalProgress::asking(std::uint16_t sample) {
   const std::string line = "\r" + name_ + "  asking for sample " + std::to_string(sample) + "...\x1b[K";
-  out_.write(line);
+  out_.write(line, false);
 }
 
 }  // namespace quentar::midi

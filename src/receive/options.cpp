@@ -45,10 +45,14 @@ bool parseOptions(const std::vector<std::string_view>& arguments, Options& optio
   };
   std::string_view argument;
   std::string_view value;
+  midi::PortOptions port;
   while (line.nextOption(argument)) {
     const bool hasValue = line.hasValue();
-    unsigned n = 0;
-    if (argument == "--help" && !hasValue) {
+    if (const midi::Taken taken = midi::takePortOption(line, argument, port, problem); taken != midi::Taken::no) {
+      if (taken == midi::Taken::bad) return false;
+      options.receive.channel = port.channel;
+      options.baud = port.baud;
+    } else if (argument == "--help" && !hasValue) {
       options.help = true;
     } else if (argument == "--version" && !hasValue) {
       options.version = true;
@@ -56,9 +60,6 @@ bool parseOptions(const std::vector<std::string_view>& arguments, Options& optio
       options.receive.keepPartial = true;
     } else if (argument == "--force" && !hasValue) {
       options.force = true;
-    } else if (argument == "--channel") {
-      if (!line.takeValue(value) || !numberUpTo(value, 127, n)) return fail("--channel takes a number from 0 to 127");
-      options.receive.channel = static_cast<std::uint8_t>(n);
     } else if (argument == "--timeout") {
       double seconds = 0;
       const bool parsed = line.takeValue(value) && !value.empty() &&
@@ -67,11 +68,6 @@ bool parseOptions(const std::vector<std::string_view>& arguments, Options& optio
       if (!parsed || !(seconds > 0) || seconds > 3600) return fail("--timeout takes seconds above 0, up to 3600");
       options.receive.timeout =
           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    } else if (argument == "--baud") {
-      if (!line.takeValue(value) || !numberUpTo(value, 4'000'000, n) || n < 300) {
-        return fail("--baud takes a speed from 300 to 4000000");
-      }
-      options.baud = n;
     } else if (argument == "--into") {
       if (!line.takeValue(value) || value.empty()) return fail("--into takes a directory");
       options.into = value;

@@ -49,10 +49,7 @@ bool DumpReceiver::endFor(Got got, std::uint8_t number) {
 }
 
 bool DumpReceiver::endEarly(End end, Cause cause, std::optional<std::uint8_t> number) {
-  if (number) {
-    const auto message = m::replyMessage(channel_, m::Reply::cancel, *number);
-    port_.offer(message.data(), message.size(), clock_.now() + kCancelBound);
-  }
+  if (number) midi::offerCancel(port_, clock_, channel_, *number);
   outcome_.end = end;
   outcome_.cause = cause;
   if (!begun_) return false;
@@ -128,8 +125,8 @@ SampleOutcome DumpReceiver::receive(std::uint16_t sample, const ReceiveOptions& 
       continue;
     }
     if (!isMessageOf(message, channel_, m::kDumpHeader)) continue;
-    if (const auto problem = m::dumpHeaderProblem(message)) {
-      outcome_.why = problem->what;
+    if (const auto problem = m::dumpHeaderProblem(message); problem || message.size() != m::kHeaderSize) {
+      outcome_.why = problem ? problem->what : "no dump header";
       endEarly(End::badHeader, Cause::malformed, 0);
       return finish();
     }
@@ -175,7 +172,7 @@ SampleOutcome DumpReceiver::receive(std::uint16_t sample, const ReceiveOptions& 
     }
     if (!isMessageOf(message, channel_, m::kDataPacket)) continue;
     deadline = clock_.now() + options.timeout;
-    if (!m::packetProblem(message, channel_, expected)) {
+    if (!m::packetProblem(message, channel_, expected) && message.size() == m::kPacketSize) {
       std::copy_n(message.begin(), m::kPacketSize, packet.begin());
       if (const int error = sink.append(packet)) {
         outcome_.error = error;

@@ -17,10 +17,15 @@ bool parseOptions(const std::vector<std::string_view>& arguments, Options& optio
   };
   std::string_view argument;
   std::string_view value;
+  midi::PortOptions port;
   while (line.nextOption(argument)) {
     const bool hasValue = line.hasValue();
     unsigned n = 0;
-    if (argument == "--list" && !hasValue) {
+    if (const midi::Taken taken = midi::takePortOption(line, argument, port, problem); taken != midi::Taken::no) {
+      if (taken == midi::Taken::bad) return false;
+      if (argument == "--channel") options.send.rewrite.channel = port.channel;
+      options.baud = port.baud;
+    } else if (argument == "--list" && !hasValue) {
       options.list = true;
     } else if (argument == "--help" && !hasValue) {
       options.help = true;
@@ -31,19 +36,11 @@ bool parseOptions(const std::vector<std::string_view>& arguments, Options& optio
     } else if (argument == "--no-loop" && !hasValue) {
       noLoop = true;
       options.send.rewrite.loopType = m::kLoopOff;
-    } else if (argument == "--channel") {
-      if (!line.takeValue(value) || !numberUpTo(value, 127, n)) return fail("--channel takes a number from 0 to 127");
-      options.send.rewrite.channel = static_cast<std::uint8_t>(n);
     } else if (argument == "--sample") {
       if (!line.takeValue(value) || !numberUpTo(value, m::kLargest14, n)) {
         return fail("--sample takes a number from 0 to 16383");
       }
       options.send.rewrite.sample = static_cast<std::uint16_t>(n);
-    } else if (argument == "--baud") {
-      if (!line.takeValue(value) || !numberUpTo(value, 4'000'000, n) || n < 300) {
-        return fail("--baud takes a speed from 300 to 4000000");
-      }
-      options.baud = n;
     } else if (argument == "--loop" && !hasValue) {
       unsigned start = 0;
       unsigned end = 0;

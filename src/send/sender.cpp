@@ -17,10 +17,7 @@ bool DumpSender::portBroke(const midi::PortResult& result) {
 }
 
 bool DumpSender::end(End end, std::optional<std::uint8_t> number) {
-  if (number) {
-    const auto message = m::replyMessage(channel_, m::Reply::cancel, *number);
-    port_.offer(message.data(), message.size(), clock_.now() + kCancelBound);
-  }
+  if (number) midi::offerCancel(port_, clock_, channel_, *number);
   outcome_.end = end;
   return false;
 }
