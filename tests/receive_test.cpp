@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -182,6 +183,37 @@ TEST_F(ReceiveTest, AStopLeavesNothingAndDiesByTheSignal) {
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{".err", "BIG.SDS"}));
     EXPECT_NE(this->errors().find("sample 0: stopped, the sampler told to cancel"), std::string::npos) << this->errors();
+  }
+}
+
+// A crash (a fault, an abort) puts the port back and removes the
+// temporary file inside its handler, and the program dies by it.
+TEST_F(ReceiveTest, ACrashLeavesNothingBehind) {
+  dir.write("BIG.SDS", testing::wholeDump(30000));
+  Sampler sampler(dir, {"--slot", "0=BIG.SDS"});
+  ASSERT_FALSE(sampler.port.empty());
+  // No core left behind in the test's directory.
+  const rlimit none{0, 0};
+  ::setrlimit(RLIMIT_CORE, &none);
+  for (const int signal : {SIGSEGV, SIGABRT}) {
+    const int errors = ::open((dir / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int pid = testing::startProgram(QUENTAR_RECEIVE_EXECUTABLE, dir.path(), {sampler.port, "0"}, errors, errors);
+    ::close(errors);
+    const auto deadline = Clock::now() + 30s;
+    bool growing = false;
+    while (!growing && Clock::now() < deadline) {
+      for (const auto& entry : fs::directory_iterator(dir.path())) {
+        if (entry.path().filename().string().rfind(".S00000.SDS", 0) == 0 && entry.file_size() > 10000) growing = true;
+      }
+      ::poll(nullptr, 0, 5);
+    }
+    ASSERT_TRUE(growing);
+    ::kill(pid, signal);
+    EXPECT_EQ(waitWithin(pid), 128 + signal);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".err", "BIG.SDS"})) << signal;
   }
 }
 

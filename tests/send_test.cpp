@@ -347,6 +347,20 @@ TEST_F(SendTest, AStoppedTerminalHoldsUpNeitherTheTransferNorAStop) {
   ::close(errSlave);
 }
 
+// ACK and CANCEL in one write reach the sender together: the CANCEL ends
+// the file, and the summary says so.
+TEST_F(SendTest, ACancelThatFollowsAnAckInOneWriteIsHeard) {
+  dir.write("BIRD.SDS", dumpOf(30));
+  start({port_, "BIRD.SDS"});
+  for (int m = 0; m < 4; ++m) answer('\x7F', nextMessage());
+  const std::string together = std::string("\xF0\x7E\x00\x7F\x03\xF7\xF0\x7E\x00\x7D\x03\xF7", 12);
+  ASSERT_EQ(nextMessage()[4], '\x03');
+  ASSERT_EQ(::write(master_, together.data(), together.size()), static_cast<ssize_t>(together.size()));
+  EXPECT_EQ(finish(), exited(1));
+  EXPECT_NE(dir.read(".err").find("cancelled by the sampler after 4 of 30 packets"), std::string::npos)
+      << dir.read(".err");
+}
+
 // Three of QUENTAR's dumps all say sample 0: refused before a byte goes
 // out unless --sample numbers them, each summary naming its sample.
 TEST_F(SendTest, ABankIsNumberedInTurn) {

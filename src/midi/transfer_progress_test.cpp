@@ -27,10 +27,11 @@ TEST(TransferProgress, MovesOnATerminal) {
   TerminalProgress progress(out, "A.SDS");
   const std::pair<std::size_t, Clock::duration> updates[] = {
       {1, 0ms}, {2, 50ms}, {3, 100ms}, {4, 150ms}, {5, 2000s}, {6, 2000s + 10ms}, {7, 2000s + 20ms}};
+  progress.asking(3);
   for (const auto& [sent, at] : updates) progress.update(sent, 7, 0, at);
   std::string shown;
   const auto deadline = Clock::now() + 10s;
-  while (std::count(shown.begin(), shown.end(), '\r') < 4 && Clock::now() < deadline) {
+  while (std::count(shown.begin(), shown.end(), '\r') < 5 && Clock::now() < deadline) {
     pollfd ready{master, POLLIN, 0};
     if (::poll(&ready, 1, 100) != 1) continue;
     char buffer[1024];
@@ -39,6 +40,7 @@ TEST(TransferProgress, MovesOnATerminal) {
     shown.append(buffer, static_cast<std::size_t>(n));
   }
   EXPECT_EQ(shown,
+            "\rA.SDS  asking for sample 3...\x1b[K"
             "\rA.SDS  1/7 packets  14%  0:00 left  0 resent\x1b[K"
             "\rA.SDS  3/7 packets  42%  0:00 left  0 resent\x1b[K"
             "\rA.SDS  5/7 packets  71%  13:20 left  0 resent\x1b[K"
