@@ -616,4 +616,9 @@ std::string sameBaseHostName(std::string_view hostName, std::string_view dosExte
   return hostNameForNew("X." + std::string(dosExtension), base);
 }
 
+std::string wholeNameHostName(std::string_view hostName, std::string_view dosExtension) {
+  const HostBase base{hostName, hostExtensionOf(hostName)};
+  return hostNameForNew("X." + std::string(dosExtension), base);
+}
+
 }  // namespace quentar

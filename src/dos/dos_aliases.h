@@ -173,6 +173,13 @@ std::string hostNameForNew(std::string_view dosName, const std::optional<HostBas
 // Sound.sds").
 std::string sameBaseHostName(std::string_view hostName, std::string_view dosExtension);
 
+// The host name of the dump of a voice file that is seen under another DOS
+// name than its own name in capitals (a case twin holds that): its whole
+// host name and the extension in the letter case of its own ("KICK.VOC"
+// gives "KICK.VOC.SDS", "Kick.Voc" gives "Kick.Voc.Sds"). No DOS name of a
+// valid 8.3 name finds it, and two such voice files never share it.
+std::string wholeNameHostName(std::string_view hostName, std::string_view dosExtension);
+
 // The base of a DOS name: up to its dot.
 std::string_view dosBaseOf(std::string_view dosName);
 

@@ -151,6 +151,11 @@ HostLookup DosFileSystem::lookUp(std::string_view expandedName, const std::optio
 void DosFileSystem::noteCreated(const HostLookup& lookup) {
   const auto kept = views_.find(lookup.directoryPath);
   if (kept == views_.end()) return;
+  if (lookup.dosName.empty()) {
+    // A name the directory's naming gives when it is read again.
+    kept->second.forget();
+    return;
+  }
   kept->second.add(lookup.dosName, lookup.hostName, DirectoryView::kRegularFile);
   HostStatus status;
   if (host_.statusOf(lookup.directoryPath, status, true) != 0) {

@@ -21,7 +21,7 @@ struct HostLookup {
   enum class Status { existing, missing, directoryMissing } status = Status::existing;
   std::string path;           // for `missing`: the path to create, under the DOS name itself
   std::string directoryPath;  // the host directory that holds it
-  std::string dosName;        // the name's last component
+  std::string dosName;        // the name's last component; empty where the naming gives it later
   std::string hostName;       // the host name it stands for, or is to be made under
 };
 

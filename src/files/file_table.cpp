@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "dos/dos_aliases.h"
+#include "dos/dos_names.h"
 #include "failure/errno_failure.h"
 #include "failure/failure.h"
 #include "values/text.h"
@@ -226,14 +227,22 @@ HostLookup FileTable::dumpOf(const OpenFile& voice, const std::string& dosPath) 
     return {};
   }
   const std::string voiceHost = voice.hostPath.substr(slash + 1);
-  if (upperCase(voiceHost) == voiceDos) return {};
+  const std::string capitals = upperCase(voiceHost);
+  if (capitals == voiceDos) return {};
   const std::string directory = slash == 0 ? "/" : voice.hostPath.substr(0, slash);
-  std::string hostName = sameBaseHostName(voiceHost, dumpDos.substr(dumpDos.find('.') + 1));
+  const std::string_view extension = dumpDos.substr(dumpDos.find('.') + 1);
+  // A voice file seen under an alias although its name is a valid one
+  // (a case twin holds that name) would share its base's dump with the
+  // twin's: its dump is named after its whole host name, which no other
+  // voice file's dump ever takes. Its DOS name is the directory's to give.
+  const bool caseTwin = isValidDosName(capitals);
+  std::string hostName =
+      caseTwin ? wholeNameHostName(voiceHost, extension) : sameBaseHostName(voiceHost, extension);
   const std::string path = joinHostPath(directory, hostName);
   HostStatus status;
   const bool exists = host_.statusOf(path, status, false) == 0;
   return {exists ? HostLookup::Status::existing : HostLookup::Status::missing, path, directory,
-          std::string(dumpDos), std::move(hostName)};
+          caseTwin ? std::string() : std::string(dumpDos), std::move(hostName)};
 }
 
 void FileTable::openReplacing(std::string_view name, int fileNumber, int readFile) {
