@@ -248,9 +248,24 @@ TEST(Faults, AWarningWhereTheDumpIsNotTheSound) {
     const char* says;  // "" for no warning
   } cases[] = {
       {"the dump is the sound", VocBuilder().header().voice(166, 0, samples).terminator().bytes(), ""},
+      // Past the end, every dump sample from beyond the file is counted:
+      // the block's own and the two after it.
       {"a block past the end of the file",
        VocBuilder().header().blockWithLength(1, 1002, std::string("\xA6\x00", 2) + samples).bytes(),
+       "the converted block runs past the end of the file: its last 602 samples are 00h (full negative)"},
+      {"a block of 1,000 with 400 samples there",
+       VocBuilder().header().blockWithLength(1, 1000, std::string("\xA6\x00", 2) + samples).bytes(),
        "the converted block runs past the end of the file: its last 600 samples are 00h (full negative)"},
+      {"a block of 3 with none there", VocBuilder().header().blockWithLength(1, 3, std::string("\xA6\x00", 2)).bytes(),
+       "the converted block runs past the end of the file: its last 3 samples are 00h (full negative)"},
+      {"a block whole, the file ending after it", VocBuilder().header().voice(166, 0, samples).bytes(), ""},
+      // No dump at all.
+      {"only packed voice blocks",
+       VocBuilder().header().voice(166, 1, samples).voice(166, 3, "ab").voice(166, 1, "cd").terminator().bytes(),
+       "no dump: its voice blocks are all packed (4-bit, 2 bit), which is not converted"},
+      {"sound in a type-9 block", VocBuilder().header().block(9, std::string(12, '\x01') + samples).terminator().bytes(),
+       "no dump: its sound is in a type-9 block (the later format of voice data), which is not converted"},
+      {"no voice block", VocBuilder().header().silence(10, 166).terminator().bytes(), "no dump: it has no voice block"},
       {"continuation blocks",
        VocBuilder().header().voice(166, 0, samples).continuation(std::string(100, 'a')).continuation("bc").terminator().bytes(),
        "the sound goes on in continuation blocks that are not converted: the dump holds 400 of 502 samples"},

@@ -131,9 +131,15 @@ void BlockReport::reportVoiceStatus(const VocBlock& block, VoiceFileState& file)
   } else {
     console_.printText("    ---> Converting...", kContinueLine);
     // The samples, from here on: those past the end of the file read as 00h.
-    const auto samples = std::max<std::int64_t>(0, static_cast<std::int64_t>(block.length) - 2);
-    const std::int64_t last = files_.nextPosition(file.inputFile) + samples - 1;
-    const std::int64_t pastEnd = std::clamp<std::int64_t>(last - files_.sizeAtOpen(file.inputFile), 0, samples);
+    // The dump takes L samples from here: the block's own L - 2, then the
+    // two bytes after it. Where the block's own bytes run past the end of
+    // the file, every dump sample beyond it is counted.
+    const auto length = static_cast<std::int64_t>(block.length);
+    const auto samples = std::max<std::int64_t>(0, length - 2);
+    const std::int64_t first = files_.nextPosition(file.inputFile);
+    const std::int64_t size = files_.sizeAtOpen(file.inputFile);
+    const bool ownRunsPast = first + samples - 1 > size;
+    const std::int64_t pastEnd = ownRunsPast ? std::clamp<std::int64_t>(first + length - 1 - size, 0, length) : 0;
     file.notes.converted(samples, pastEnd, static_cast<std::int32_t>(sampleRate_));
     convertVoiceBlock(console_, files_, file.inputFile, file.fullPath, block.length, sampleRate_,
                       file.blockConverted);

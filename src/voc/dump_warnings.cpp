@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "voc/block_report.h"
+
 namespace quentar {
 namespace {
 
@@ -21,6 +23,13 @@ void DumpNotes::converted(std::int64_t samples, std::int64_t pastEnd, std::int32
 
 void DumpNotes::block(const VocBlock& block) {
   switch (block.type) {
+    case kTerminator:
+      walked_ = true;
+      return;
+    case kNewVoiceData:
+      if (!converted_) soundInType9_ = true;
+      continuing_ = false;
+      return;
     case kExtended:
       if (!converted_) lastExtended_ = block;
       continuing_ = false;
@@ -29,7 +38,12 @@ void DumpNotes::block(const VocBlock& block) {
       if (continuing_) continued_ += static_cast<std::int64_t>(block.length);
       return;
     case kVoiceData:  // one not converted
-      if (!converted_) return;
+      if (!converted_) {
+        const std::string packing =
+            block.packMethod <= 3 ? packTextOf(block.packMethod) : "method " + std::to_string(block.packMethod);
+        if (packings_.find(packing) == std::string::npos) packings_ += (packings_.empty() ? "" : ", ") + packing;
+        return;
+      }
       ++laterVoiceBlocks_;
       continuing_ = false;
       return;
@@ -39,7 +53,16 @@ void DumpNotes::block(const VocBlock& block) {
 }
 
 std::string DumpNotes::text() const {
-  if (!converted_) return "";
+  if (!converted_) {
+    if (!walked_) return "";
+    std::string why;
+    if (!packings_.empty()) why = "its voice blocks are all packed (" + packings_ + "), which is not converted";
+    if (soundInType9_) {
+      why += std::string(why.empty() ? "its" : "; its") +
+             " sound is in a type-9 block (the later format of voice data), which is not converted";
+    }
+    return "no dump: " + (why.empty() ? std::string("it has no voice block") : why);
+  }
   std::string out;
   const auto add = [&](const std::string& part) { out += (out.empty() ? "" : "; ") + part; };
   if (pastEnd_ > 0) {

@@ -33,6 +33,7 @@ enum VocBlockType : std::uint8_t {
   kRepeat = 6,
   kEndRepeat = 7,
   kExtended = 8,
+  kNewVoiceData = 9,  // listed, never converted
 };
 
 // One block as the reader takes it: its type, its length L, and the payload
