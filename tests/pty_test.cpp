@@ -250,6 +250,29 @@ TEST_F(PtyTest, StopInTheMiddleOfAListingThenContinue) {
   EXPECT_TRUE(sameModes(modes(), before_));
 }
 
+// A stopped run told to end (kill %1 sends SIGTERM, then SIGCONT; a closed
+// terminal SIGHUP, then SIGCONT): it ends by the signal, and draws nothing
+// on the terminal on its way out.
+TEST_F(PtyTest, AStoppedRunToldToEndEndsWithoutDrawing) {
+  VocBuilder many;
+  many.header();
+  for (int i = 0; i < 100000; ++i) many.marker(static_cast<std::int16_t>(i));
+  dir.write("A.VOC", many.terminator().bytes());
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    const int pid = start({"a"}, {"TERM=xterm"}, true);
+    ASSERT_TRUE(readUntil("Marker=2000", 30, true));
+    ::kill(pid, SIGTSTP);
+    ASSERT_TRUE(waitUntilStopped(pid));
+    readUntil("\x01\x02 never shown", 0.2);
+    const std::size_t stopped = shown.size();
+    ::kill(pid, signal);
+    ::kill(pid, SIGCONT);
+    EXPECT_EQ(finish(pid), 128 + signal);
+    EXPECT_EQ(shown.substr(stopped), "") << signal;
+    EXPECT_TRUE(sameModes(modes(), before_));
+  }
+}
+
 // Output to a pager, the terminal in the character mode the pager left: an
 // arrow key is one key for one file, not an Escape.
 TEST_F(PtyTest, ACursorKeyBehindAPagerIsNoEscape) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -253,6 +255,30 @@ TEST_F(TerminalTest, TerminalRestoredAfterSigterm) {
   EXPECT_EQ(finished(), 128 + SIGTERM);
   ::close(keys);
   EXPECT_TRUE(dir.exists("A.SDS"));
+  expectTerminalRestored();
+}
+
+// Ctrl-Z in an interactive shell, then `kill %1`: the run ends by SIGTERM
+// at once, never stopped again for drawing from the background, and the
+// terminal is as the stop left it.
+TEST_F(TerminalTest, ASuspendedRunKilledFromItsShellEnds) {
+  if (std::system("command -v bash > /dev/null") != 0) GTEST_SKIP() << "bash is not installed";
+  VocBuilder many;
+  many.header();
+  for (int i = 0; i < 200000; ++i) many.marker(static_cast<std::int16_t>(i));
+  dir.write("A.VOC", many.terminator().bytes());
+  TmuxSession session(dir.path(), "PS1='$ ' exec bash --norc --noprofile -i");
+  session.sendKeys({"stty -g > .stty-before; " QUENTAR_EXECUTABLE " a", "Enter"});
+  ASSERT_TRUE(session.waitForChild("quentar", 20));
+  ASSERT_TRUE(session.waitForScreen(
+      [](const Rows& rows) { return std::any_of(rows.begin(), rows.end(), [](const std::string& r) { return r.find("Marker=") != std::string::npos; }); },
+      30));
+  session.sendKeys({"C-z"});
+  ASSERT_TRUE(session.waitForScreen(
+      [](const Rows& rows) { return std::any_of(rows.begin(), rows.end(), [](const std::string& r) { return r.find("Stopped") != std::string::npos; }); },
+      30));
+  session.sendKeys({"kill %1; wait %1; echo $? > .status-new; stty -g > .stty-after; mv .status-new .status", "Enter"});
+  EXPECT_EQ(finished(), 128 + SIGTERM);
   expectTerminalRestored();
 }
 

@@ -88,4 +88,11 @@ int PosixTerminalDevice::openControllingTerminal() { return ::open("/dev/tty", O
 
 void PosixTerminalDevice::close(int fd) { ::close(fd); }
 
+bool PosixTerminalDevice::inForeground(int fd) {
+  const pid_t group = ::tcgetpgrp(fd);
+  // A terminal that is not this process's controlling terminal has no
+  // foreground of its own: the run is as much in the foreground as ever.
+  return group == ::getpgrp() || (group < 0 && errno == ENOTTY);
+}
+
 }  // namespace quentar

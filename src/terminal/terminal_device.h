@@ -32,6 +32,10 @@ class TerminalDevice {
   // The controlling terminal (/dev/tty), or -1.
   virtual int openControllingTerminal() = 0;
   virtual void close(int fd) = 0;
+  // Whether this process's group is the terminal's foreground group: false
+  // where another group is, or the terminal is gone; true where it is not
+  // this process's controlling terminal.
+  virtual bool inForeground(int fd) = 0;
 };
 
 class PosixTerminalDevice : public TerminalDevice {
@@ -46,6 +50,7 @@ class PosixTerminalDevice : public TerminalDevice {
   bool windowSize(int fd, int& width, int& height) override;
   int openControllingTerminal() override;
   void close(int fd) override;
+  bool inForeground(int fd) override;
 };
 
 }  // namespace quentar

@@ -64,6 +64,18 @@ void onEndingSignal(int signal) {
   errno = saved;
 }
 
+// Whether a signal that ends the run waits, held while a handler runs.
+bool endingSignalWaits() {
+  sigset_t pending;
+  if (::sigpending(&pending) != 0) return false;
+  for (int signal = 1; signal <= SIGRTMAX; ++signal) {
+    if (sigismember(&pending, signal) != 1) continue;
+    struct sigaction action {};
+    if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == onEndingSignal) return true;
+  }
+  return false;
+}
+
 void onStopSignal(int) {
   const int saved = errno;
   if (servedOwner) servedOwner->restoreForSignal();
@@ -73,10 +85,23 @@ void onStopSignal(int) {
   sigaddset(&stop, SIGTSTP);
   ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   ::raise(SIGTSTP);
-  // Continued.
+  // Continued: to go on in the foreground, or to end (kill %1 sends
+  // SIGTERM and SIGCONT; a closed terminal SIGHUP and SIGCONT).
   ::sigprocmask(SIG_BLOCK, &stop, nullptr);
   setHandler(SIGTSTP, onStopSignal);
-  if (servedOwner) servedOwner->resumeAfterStop();
+  if (servedOwner && !servedOwner->resumeAfterStop(endingSignalWaits()) && !endingSignalWaits()) {
+    // In the background with no signal to end it: it ends as a hang-up
+    // would, or as SIGTERM where hang-ups were ignored at its start.
+    struct sigaction hangUp {};
+    const bool hangUpIgnored = ::sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler == SIG_IGN;
+    const int signal = hangUpIgnored ? SIGTERM : SIGHUP;
+    setHandler(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+  }
   errno = saved;
 }
 
@@ -367,8 +392,14 @@ void TerminalOwner::restoreForSignal() {
   device_.write(screenFd_, sequence, length, false);
 }
 
-void TerminalOwner::resumeAfterStop() {
-  if (!active_) return;
+bool TerminalOwner::resumeAfterStop(bool ending) {
+  if (!active_) return true;
+  const int terminal = screenFd_ >= 0 ? screenFd_ : haveKeyboard_ ? keyboardFd_ : queryFd_;
+  if (ending || (terminal >= 0 && !device_.inForeground(terminal))) {
+    // The stop put the terminal back already; it is no longer the run's.
+    active_ = 0;
+    return false;
+  }
   if (queryFd_ >= 0) device_.setModes(queryFd_, queryModes_);
   if (haveKeyboard_ && keyboardModes_ != kSaved) {
     device_.setModes(keyboardFd_, keyboardModes_ == kRun ? runModes_ : promptModes_);
@@ -380,6 +411,7 @@ void TerminalOwner::resumeAfterStop() {
   // The screen is drawn anew, at the size in force now.
   resumed_ = 1;
   resized_ = 1;
+  return true;
 }
 
 }  // namespace quentar

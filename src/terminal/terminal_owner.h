@@ -65,8 +65,11 @@ class TerminalOwner : public ScreenSession {
   // thing drawn, without ever waiting for the terminal.
   void restoreForSignal();
   // After a stop: the modes in force before it and the scrolling area
-  // again, the screen to be drawn anew at the size now in force.
-  void resumeAfterStop();
+  // again, the screen to be drawn anew at the size now in force. Where the
+  // run was continued only to end (`ending`: a signal that ends it waits)
+  // or no longer in the foreground, the terminal stays as the stop left it
+  // and nothing of the run touches it again; false then.
+  bool resumeAfterStop(bool ending = false);
   void noteResize() { resized_ = 1; }
 
  private:

@@ -75,6 +75,8 @@ class ScriptedTerminal : public TerminalDevice {
     return kControlling;
   }
   void close(int) override {}
+  bool foreground = true;
+  bool inForeground(int) override { return foreground; }
 };
 
 TEST(TerminalOwner, TakesTheTerminalOverAndPutsItBack) {
@@ -261,6 +263,28 @@ TEST(TerminalOwner, AResumeRedrawsAtTheSizeInForce) {
   owner.noteResize();  // SIGWINCH
   EXPECT_TRUE(owner.takeResized(width, height));
   EXPECT_FALSE(owner.takeResized(width, height));
+}
+
+// Continued only to end (a signal that ends the run waits), or continued in
+// the background: nothing is drawn again, the terminal stays as the stop
+// left it, and no later restore touches it.
+TEST(TerminalOwner, AResumeToEndLeavesTheTerminalAsTheStopLeftIt) {
+  for (const bool ending : {true, false}) {
+    ScriptedTerminal terminal;
+    TerminalOwner owner(terminal);
+    owner.start(kKeyboard, kScreen, true);
+    setArea(owner, 24);
+    owner.restoreForSignal();
+    const termios stopped = terminal.modesOf[kKeyboard];
+    terminal.written.clear();
+    terminal.foreground = ending;
+    EXPECT_FALSE(owner.resumeAfterStop(ending));
+    EXPECT_FALSE(owner.takeResumed());
+    owner.restoreForSignal();
+    owner.restore();
+    EXPECT_EQ(terminal.written, "") << ending;
+    EXPECT_TRUE(same(terminal.modesOf[kKeyboard], stopped));
+  }
 }
 
 }  // namespace
