@@ -28,19 +28,29 @@ namespace fs = std::filesystem;
 
 // Waits for `pid` with a generous deadline, killing it past that; the exit
 // status, or 128 + the signal.
-int waitWithin(int pid, Clock::duration within = 60s) {
-  const auto deadline = Clock::now() + within;
-  int raw = 0;
-  while (::waitpid(pid, &raw, WNOHANG) == 0) {
-    if (Clock::now() > deadline) {
-      ADD_FAILURE() << "still running";
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &raw, 0);
-      break;
-    }
-    ::poll(nullptr, 0, 10);
-  }
+int waitWithin(int pid) {
+  const int raw = testing::rawStatusWithin(pid);
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+// Until quentar-receive's temporary file of S00000.SDS holds `bytes`.
+bool temporaryGrows(const testing::TempDir& dir, std::uintmax_t bytes) {
+  const auto deadline = Clock::now() + 30s;
+  while (Clock::now() < deadline) {
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      if (entry.path().filename().string().rfind(".S00000.SDS", 0) == 0 && entry.file_size() > bytes) return true;
+    }
+    ::poll(nullptr, 0, 5);
+  }
+  return false;
+}
+
+// The names in the directory, sorted.
+std::vector<std::string> namesIn(const testing::TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 // The simulated sampler serving on its own, its port read from its output.
@@ -166,22 +176,10 @@ TEST_F(ReceiveTest, AStopLeavesNothingAndDiesByTheSignal) {
     const int errors = ::open((dir / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int pid = testing::startProgram(QUENTAR_RECEIVE_EXECUTABLE, dir.path(), {sampler.port, "0"}, errors, errors);
     ::close(errors);
-    // Until the temporary file has grown.
-    const auto deadline = Clock::now() + 30s;
-    bool growing = false;
-    while (!growing && Clock::now() < deadline) {
-      for (const auto& entry : fs::directory_iterator(dir.path())) {
-        if (entry.path().filename().string().rfind(".S00000.SDS", 0) == 0 && entry.file_size() > 10000) growing = true;
-      }
-      ::poll(nullptr, 0, 5);
-    }
-    EXPECT_TRUE(growing);
+    EXPECT_TRUE(temporaryGrows(dir, 10000));
     ::kill(pid, signal);
     EXPECT_EQ(waitWithin(pid), 128 + signal);
-    std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename().string());
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{".err", "BIG.SDS"}));
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{".err", "BIG.SDS"}));
     EXPECT_NE(this->errors().find("sample 0: stopped, the sampler told to cancel"), std::string::npos) << this->errors();
   }
 }
@@ -199,21 +197,10 @@ TEST_F(ReceiveTest, ACrashLeavesNothingBehind) {
     const int errors = ::open((dir / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int pid = testing::startProgram(QUENTAR_RECEIVE_EXECUTABLE, dir.path(), {sampler.port, "0"}, errors, errors);
     ::close(errors);
-    const auto deadline = Clock::now() + 30s;
-    bool growing = false;
-    while (!growing && Clock::now() < deadline) {
-      for (const auto& entry : fs::directory_iterator(dir.path())) {
-        if (entry.path().filename().string().rfind(".S00000.SDS", 0) == 0 && entry.file_size() > 10000) growing = true;
-      }
-      ::poll(nullptr, 0, 5);
-    }
-    ASSERT_TRUE(growing);
+    ASSERT_TRUE(temporaryGrows(dir, 10000));
     ::kill(pid, signal);
     EXPECT_EQ(waitWithin(pid), 128 + signal);
-    std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename().string());
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{".err", "BIG.SDS"})) << signal;
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{".err", "BIG.SDS"})) << signal;
   }
 }
 
@@ -227,15 +214,7 @@ TEST_F(ReceiveTest, ASignalIgnoredAtStartStaysIgnored) {
   const int errors = ::open((dir / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const int pid = testing::startProgram("/bin/sh", dir.path(), {"-c", script}, errors, errors);
   ::close(errors);
-  const auto deadline = Clock::now() + 30s;
-  bool growing = false;
-  while (!growing && Clock::now() < deadline) {
-    for (const auto& entry : fs::directory_iterator(dir.path())) {
-      if (entry.path().filename().string().rfind(".S00000.SDS", 0) == 0 && entry.file_size() > 1000) growing = true;
-    }
-    ::poll(nullptr, 0, 5);
-  }
-  ASSERT_TRUE(growing);
+  ASSERT_TRUE(temporaryGrows(dir, 1000));
   ::kill(pid, SIGHUP);
   EXPECT_EQ(waitWithin(pid), 0) << this->errors();
   EXPECT_EQ(dir.read("S00000.SDS"), testing::wholeDump(30000));
@@ -251,10 +230,7 @@ TEST_F(ReceiveTest, AFileSizeLimitIsAFileThatCannotBeWritten) {
   EXPECT_EQ(run("/bin/sh", {"-c", script}), 4) << errors();
   EXPECT_NE(errors().find("S00000.SDS: cannot be written: File too large; sample 0 cancelled"), std::string::npos)
       << errors();
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename().string());
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{".err", "BIG.SDS"}));
+  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{".err", "BIG.SDS"}));
 }
 
 }  // namespace

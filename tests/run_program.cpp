@@ -1,5 +1,13 @@
 #include "run_program.h"
 
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include <signal.h>
+
+#include <poll.h>
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,6 +159,21 @@ int waitForExit(int pid) {
   int raw = 0;
   if (::waitpid(pid, &raw, 0) != pid) throw std::runtime_error("waitpid failed");
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+int rawStatusWithin(int pid, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  int raw = 0;
+  while (::waitpid(pid, &raw, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "still running";
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &raw, 0);
+      break;
+    }
+    ::poll(nullptr, 0, 10);
+  }
+  return raw;
 }
 
 ProgramRun runChildFunction(void (*body)(void*), void* context) {

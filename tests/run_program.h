@@ -45,6 +45,9 @@ int startProgram(const char* executable, const std::filesystem::path& directory,
                  const std::vector<std::string>& arguments, int output, int errors);
 // Waits for a started run; its exit status, or 128 + signal.
 int waitForExit(int pid);
+// The raw wait status of `pid`, waited for up to `seconds`; past that the
+// test fails and the child is killed.
+int rawStatusWithin(int pid, double seconds = 60);
 
 // Runs `body` in a child process with standard output captured.
 template <typename Body>

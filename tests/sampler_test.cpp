@@ -22,21 +22,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-// The raw wait status of `pid`, killing it past a generous deadline.
-int rawStatusWithin(int pid, Clock::duration within = 60s) {
-  const auto deadline = Clock::now() + within;
-  int raw = 0;
-  while (::waitpid(pid, &raw, WNOHANG) == 0) {
-    if (Clock::now() > deadline) {
-      ADD_FAILURE() << "still running";
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &raw, 0);
-      break;
-    }
-    ::poll(nullptr, 0, 10);
-  }
-  return raw;
-}
+using testing::rawStatusWithin;
 
 int startSampler(const testing::TempDir& dir, const std::vector<std::string>& arguments) {
   const int out = ::open((dir / ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
