@@ -404,6 +404,18 @@ TEST_F(SendTest, ExitStatuses) {
   start({"--help"});
   EXPECT_EQ(finish(), exited(0));
   EXPECT_EQ(dir.read(".err").rfind("usage: quentar-send", 0), 0u);  // standard output, here the same file
+  // No descriptors left for the pipe that hears Ctrl-C: the run ends at its
+  // start, the port untouched.
+  const termios2 before = modes();
+  const std::size_t sentBefore = received.size();
+  const std::string script = std::string("ulimit -n 4; exec '") + QUENTAR_SEND_EXECUTABLE + "' " + port_ + " BIRD.SDS";
+  const int errors = ::open((dir / ".err").c_str(), O_WRONLY | O_TRUNC);
+  pid_ = testing::startProgram("/bin/sh", dir.path(), {"-c", script}, errors, errors);
+  ::close(errors);
+  EXPECT_EQ(finish(), exited(5));
+  EXPECT_EQ(dir.read(".err").rfind("quentar-send: cannot make the pipe that hears Ctrl-C", 0), 0u) << dir.read(".err");
+  EXPECT_TRUE(sameModes(modes(), before));
+  EXPECT_EQ(received.size(), sentBefore);
 }
 
 // With standard error closed, no message goes into the MIDI stream.
