@@ -29,7 +29,6 @@ using sds_messages::Header;
 using sds_messages::HeaderFields;
 using sds_messages::Packet;
 
-using midi::kCancelBound;
 using midi::kMostRefusals;
 using midi::kWriteBound;
 

@@ -9,8 +9,13 @@
 // loop no reply is awaited, only a CANCEL heard: packets are paced so that
 // none leaves sooner than 20 ms after the one before it has left.
 //
-// When a message has left is estimated from the port's speed, and a reply
-// to it proves that it has: the estimate never runs ahead of the replies.
+// When a message has left is estimated at the larger of the port's byte
+// time and MIDI's (a port may feed a MIDI cable), and a reply to it proves
+// that it has: the estimate never runs ahead of the replies. Replies that
+// come in one read are each heard; before the header the port must have
+// been quiet for one message's time, so that late replies of the file
+// before answer nothing of this one. While it is sent, the file must stay
+// the file checked.
 
 #include <chrono>
 #include <csignal>
@@ -30,7 +35,6 @@ using midi::ProgressSink;
 
 inline constexpr std::chrono::milliseconds kHeaderReplyTime{2000};
 inline constexpr std::chrono::milliseconds kPacketReplyTime{20};
-using midi::kCancelBound;
 using midi::kMostRefusals;
 using midi::kWriteBound;
 
