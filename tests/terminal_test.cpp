@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <sys/wait.h>
+#include <optional>
+#include <poll.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -270,6 +274,7 @@ TEST_F(TerminalTest, ASuspendedRunKilledFromItsShellEnds) {
   TmuxSession session(dir.path(), "PS1='$ ' exec bash --norc --noprofile -i");
   session.sendKeys({"stty -g > .stty-before; " QUENTAR_EXECUTABLE " a", "Enter"});
   ASSERT_TRUE(session.waitForChild("quentar", 20));
+  const int pid = session.childPid();
   ASSERT_TRUE(session.waitForScreen(
       [](const Rows& rows) { return std::any_of(rows.begin(), rows.end(), [](const std::string& r) { return r.find("Marker=") != std::string::npos; }); },
       30));
@@ -277,8 +282,36 @@ TEST_F(TerminalTest, ASuspendedRunKilledFromItsShellEnds) {
   ASSERT_TRUE(session.waitForScreen(
       [](const Rows& rows) { return std::any_of(rows.begin(), rows.end(), [](const std::string& r) { return r.find("Stopped") != std::string::npos; }); },
       30));
-  session.sendKeys({"kill %1; wait %1; echo $? > .status-new; stty -g > .stty-after; mv .status-new .status", "Enter"});
-  EXPECT_EQ(finished(), 128 + SIGTERM);
+  session.sendKeys({"kill %1", "Enter"});
+  // Until the run has ended: a zombie, its wait status in its last field,
+  // or reaped, the shell then knowing how it ended. (Before the shell reaps
+  // it, the shell may still hold the job as stopped.)
+  const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+  const auto zombieStatus = [&]() -> std::optional<int> {
+    // Read whole at once: the process may be reaped meanwhile.
+    char buffer[4096];
+    const int fd = ::open(stat.c_str(), O_RDONLY);
+    const ssize_t n = fd < 0 ? -1 : ::read(fd, buffer, sizeof buffer);
+    if (fd >= 0) ::close(fd);
+    const std::string text = n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+    const auto close = text.rfind(')');
+    if (close == std::string::npos || text.compare(close + 1, 3, " Z ") != 0) return std::nullopt;
+    return std::stoi(text.substr(text.find_last_of(' ', text.find_last_not_of(" \n")) + 1));
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::optional<int> raw;
+  while (std::filesystem::exists(stat) && !(raw = zombieStatus()) && std::chrono::steady_clock::now() < deadline) {
+    ::poll(nullptr, 0, 10);
+  }
+  if (raw) {
+    EXPECT_TRUE(WIFSIGNALED(*raw) && WTERMSIG(*raw) == SIGTERM) << *raw;
+  } else {
+    ASSERT_FALSE(std::filesystem::exists(stat)) << "the run still goes on";
+    session.sendKeys({"wait %1; echo $? > .status", "Enter"});
+    EXPECT_EQ(finished(), 128 + SIGTERM);
+  }
+  session.sendKeys({"stty -g > .stty-after; : > .done", "Enter"});
+  ASSERT_TRUE(testing::waitForFile(dir.path() / ".done", 20));
   expectTerminalRestored();
 }
 
