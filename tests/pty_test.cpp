@@ -169,8 +169,12 @@ TEST_F(PtyTest, BreakKeysAnswerTheKeyPrompt) {
   for (const char* key : {"\x03", "\x1c"}) {
     const int pid = start({"a;b"}, {"TERM=xterm"});
     ASSERT_TRUE(readUntil("Hit any key to return to system", 10, true));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past the pause before the wait
-    type(key);
+    // Typed again until the program takes it: keys typed before the prompt
+    // waits for them are dropped.
+    for (int i = 0; i < 300 && running(pid); ++i) {
+      type(key);
+      readUntil("\x01\x02 never shown", 0.1);
+    }
     EXPECT_EQ(finish(pid), 255);
     EXPECT_TRUE(sameModes(modes(), before_));
     // Standard error is the same terminal: the screen holds the report alone.

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -235,9 +236,18 @@ TEST_F(TerminalTest, FailureWaitsForAKeyOnTheTerminal) {
   EXPECT_EQ(screen[0], "");
   EXPECT_EQ(screen[1].substr(0, 44), "Bad file name in module QUENTAR  at address ");
   EXPECT_EQ(screen[2], "");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / ".status"));  // still waiting
-  session->sendKeys({"x"});
+  // A key, typed again while the terminal is in the prompt's modes (the
+  // break keys off): keys typed before the prompt takes them are dropped.
+  const int pane = ::open(session->paneTerminal().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(pane, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!std::filesystem::exists(dir.path() / ".status") && std::chrono::steady_clock::now() < deadline) {
+    termios modes{};
+    if (::tcgetattr(pane, &modes) == 0 && (modes.c_lflag & ISIG) == 0) session->sendKeys({"x"});
+    ::poll(nullptr, 0, 100);
+  }
+  ::close(pane);
   EXPECT_EQ(finished(), 255);
   // The terminal's cursor stays below the report.
   EXPECT_EQ(session->screen()[4], "after the run");

@@ -57,6 +57,12 @@ std::string TmuxSession::tmux(const std::vector<std::string>& arguments) const {
   return capture(command + " 2>/dev/null");
 }
 
+std::string TmuxSession::paneTerminal() const {
+  std::string path = tmux({"display-message", "-p", "#{pane_tty}"});
+  while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+  return path;
+}
+
 std::vector<std::string> TmuxSession::screen() const {
   std::vector<std::string> rows;
   std::istringstream text(tmux({"capture-pane", "-p"}));

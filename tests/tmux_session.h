@@ -32,6 +32,8 @@ class TmuxSession {
   int childPid(const std::string& name = "quentar") const;
   // Waits until the pane's shell runs `name`; false after `seconds`.
   bool waitForChild(const std::string& name, double seconds) const;
+  // The path of the pane's terminal (/dev/pts/N).
+  std::string paneTerminal() const;
 
  private:
   std::string tmux(const std::vector<std::string>& arguments) const;

@@ -22,24 +22,31 @@ TEST(ReceiveOptions, TheCommandLine) {
   EXPECT_EQ(defaultName(5), "S00005.SDS");
   EXPECT_EQ(defaultName(16383), "S16383.SDS");
 
-  const std::vector<std::vector<std::string_view>> refused = {
-      {},
-      {"P"},
-      {"P", "16384"},
-      {"P", "5-3"},
-      {"P", "1-"},
-      {"P", "x"},
-      {"--timeout", "0", "P", "1"},
-      {"--timeout", "abc", "P", "1"},
-      {"--into", "d", "--output", "f", "P", "1"},
-      {"--output", "f", "P", "1-2"},
-      {"--channel", "128", "P", "1"},
-      {"--loud", "P", "1"},
+  // Each refused with its own text, from a clean start.
+  const std::string notASample = "not a sample number (0 to 16383) or a range A-B: ";
+  const struct {
+    std::vector<std::string_view> arguments;
+    std::string problem;
+  } refused[] = {
+      {{}, "no port given"},
+      {{"P"}, "no sample given"},
+      {{"P", "16384"}, notASample + "16384"},
+      {{"P", "5-3"}, notASample + "5-3"},
+      {{"P", "1-"}, notASample + "1-"},
+      {{"P", "x"}, notASample + "x"},
+      {{"7"}, "the port comes first: quentar-receive PORT SAMPLE..."},
+      {{"--timeout", "0", "P", "1"}, "--timeout takes seconds above 0, up to 3600"},
+      {{"--timeout", "abc", "P", "1"}, "--timeout takes seconds above 0, up to 3600"},
+      {{"--into", "d", "--output", "f", "P", "1"}, "--into and --output do not go together"},
+      {{"--output", "f", "P", "1-2"}, "--output names the file of a single sample"},
+      {{"--channel", "128", "P", "1"}, "--channel takes a number from 0 to 127"},
+      {{"--loud", "P", "1"}, "unknown option --loud"},
   };
-  for (const auto& arguments : refused) {
+  for (const auto& c : refused) {
     Options none;
-    EXPECT_FALSE(parseOptions(arguments, none, problem)) << (arguments.empty() ? "" : arguments[0]);
-    EXPECT_FALSE(problem.empty());
+    std::string told;
+    EXPECT_FALSE(parseOptions(c.arguments, none, told)) << c.problem;
+    EXPECT_EQ(told, c.problem);
   }
 }
 

@@ -205,8 +205,9 @@ TEST(Receiver, AHeaderIsChecked) {
   const struct {
     Bytes dump;
     const char* why;
+    std::optional<std::uint16_t> headerSample = std::nullopt;  // what the header says instead of the slot
   } cases[] = {
-      {makeDump(3), ""},  // the sampler sends sample 7
+      {makeDump(3), "", 7},
       {changed(6, 30), "a word of 30 bits"},
       {changed(6, 7), "a word of 7 bits"},
       {[] {
@@ -221,7 +222,7 @@ TEST(Receiver, AHeaderIsChecked) {
   for (const auto& c : cases) {
     SimulatedLine line;
     line.model.slots[0] = c.dump;
-    if (c.dump == makeDump(3)) line.model.faults.headerSample = 7;
+    line.model.faults.headerSample = c.headerSample;
     MemorySink sink;
     DumpReceiver receiver(line, line, line.interrupted);
     const SampleOutcome outcome = receiver.receive(0, {}, sink, nullptr);

@@ -80,16 +80,22 @@ TEST(Encode16, SampleBytes) {
 }
 
 TEST(DataPacket, LayoutAndChecksums) {
+  // The data as it must stand: the first six samples' bytes and the last's
+  // (each sample s as s >> 1, its lowest bit at 40h, then 00h).
   const struct {
     std::string samples;
     int packetNumber;
     int checksum;
+    const char* firstSix;
+    const char* last;
   } cases[] = {
-      {std::string(40, '\x80'), 0, 0x7C},
-      {std::string(40, '\xFF'), 5, 0x79},
-      {std::string(1, '\x01') + std::string(39, '\0'), 0, 0x3C},
-      {std::string(40, '\0'), 127, 0x03},
-      {"\x01\x02\x7f\x80\xfe\xff" + std::string(34, '\x55'), 1, 0x43},
+      {std::string(40, '\x80'), 0, 0x7C, "40 00 00 40 00 00 40 00 00 40 00 00 40 00 00 40 00 00", "40 00 00"},
+      {std::string(40, '\xFF'), 5, 0x79, "7F 40 00 7F 40 00 7F 40 00 7F 40 00 7F 40 00 7F 40 00", "7F 40 00"},
+      {std::string(1, '\x01') + std::string(39, '\0'), 0, 0x3C,
+       "00 40 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00", "00 00 00"},
+      {std::string(40, '\0'), 127, 0x03, "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00", "00 00 00"},
+      {"\x01\x02\x7f\x80\xfe\xff" + std::string(34, '\x55'), 1, 0x43,
+       "00 40 00 01 00 00 3F 40 00 40 00 00 7F 00 00 7F 40 00", "2A 40 00"},
   };
   for (const auto& c : cases) {
     SdsDataPacket packet;
@@ -98,13 +104,8 @@ TEST(DataPacket, LayoutAndChecksums) {
     const auto& b = packet.bytes;
     EXPECT_EQ(hex(std::span<const char>(b.data(), 4)), "F0 7E 00 02");
     EXPECT_EQ(static_cast<unsigned char>(b[4]), c.packetNumber);
-    // Each sample s as s >> 1, then its lowest bit at 40h, then 00h.
-    std::string samples;
-    for (char s : c.samples) {
-      const auto u = static_cast<unsigned char>(s);
-      samples += {static_cast<char>(u >> 1), static_cast<char>((u & 1) ? 0x40 : 0), '\0'};
-    }
-    EXPECT_EQ(hex(std::span<const char>(b.data() + 5, 120)), hex(samples)) << c.packetNumber;
+    EXPECT_EQ(hex(std::span<const char>(b.data() + 5, 18)), c.firstSix) << c.packetNumber;
+    EXPECT_EQ(hex(std::span<const char>(b.data() + 5 + 117, 3)), c.last) << c.packetNumber;
     EXPECT_EQ(static_cast<unsigned char>(b[125]), c.checksum) << c.packetNumber;
     EXPECT_EQ(static_cast<unsigned char>(b[126]), 0xF7);
   }

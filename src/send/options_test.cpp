@@ -19,28 +19,33 @@ TEST(SendOptions, TheCommandLine) {
   EXPECT_EQ(options.files, (std::vector<std::string>{"A.SDS", "B.SDS"}));
   EXPECT_FALSE(options.send.rewrite.loopType.has_value());
 
-  const std::vector<std::vector<std::string_view>> refused = {
-      {},
-      {"PORT"},
-      {"--channel", "128", "P", "F"},
-      {"--channel"},
-      {"--sample", "16384", "P", "F"},
-      {"--sample", "x", "P", "F"},
-      {"--loud", "P", "F"},
-      {"-x", "P", "F"},
-      {"--list", "P"},
-      {"--baud", "0", "P", "F"},
-      {"--loop", "10", "10", "P", "F"},
-      {"--loop", "10", "P", "F"},
-      {"--loop", "0", "2097152", "P", "F"},
-      {"--loop-type", "backward", "P", "F"},
-      {"--no-loop", "--loop", "0", "5", "P", "F"},
-      {"--loop-type", "alternate", "--no-loop", "P", "F"},
+  // Each refused with its own text, from a clean start.
+  const struct {
+    std::vector<std::string_view> arguments;
+    const char* problem;
+  } refused[] = {
+      {{}, "no port given"},
+      {{"PORT"}, "no dump file given"},
+      {{"--channel", "128", "P", "F"}, "--channel takes a number from 0 to 127"},
+      {{"--channel"}, "--channel takes a number from 0 to 127"},
+      {{"--sample", "16384", "P", "F"}, "--sample takes a number from 0 to 16383"},
+      {{"--sample", "x", "P", "F"}, "--sample takes a number from 0 to 16383"},
+      {{"--loud", "P", "F"}, "unknown option --loud"},
+      {{"-x", "P", "F"}, "unknown option -x"},
+      {{"--list", "P"}, "--list takes no port or file"},
+      {{"--baud", "0", "P", "F"}, "--baud takes a speed from 300 to 4000000"},
+      {{"--loop", "10", "10", "P", "F"}, "--loop takes two word numbers, START below END"},
+      {{"--loop", "10", "P", "F"}, "--loop takes two word numbers, START below END"},
+      {{"--loop", "0", "2097152", "P", "F"}, "--loop takes two word numbers, START below END"},
+      {{"--loop-type", "backward", "P", "F"}, "--loop-type takes forward or alternate"},
+      {{"--no-loop", "--loop", "0", "5", "P", "F"}, "--no-loop goes with neither --loop nor --loop-type"},
+      {{"--loop-type", "alternate", "--no-loop", "P", "F"}, "--no-loop goes with neither --loop nor --loop-type"},
   };
-  for (const auto& arguments : refused) {
+  for (const auto& c : refused) {
     Options none;
-    EXPECT_FALSE(parseOptions(arguments, none, problem)) << (arguments.empty() ? "" : arguments[0]);
-    EXPECT_FALSE(problem.empty());
+    std::string told;
+    EXPECT_FALSE(parseOptions(c.arguments, none, told)) << c.problem;
+    EXPECT_EQ(told, c.problem);
   }
 }
 
