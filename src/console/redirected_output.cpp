@@ -97,6 +97,11 @@ void RedirectedOutput::writeBytes(std::string_view bytes) {
         column = 1;
         break;
       case '\t':
+        // The column the report counts after a tab. It is the terminal's
+        // next tab stop but at columns 8, 16, 24 ..., where the count goes
+        // on to the stop after it (column 8 gives 17, a terminal 9): the
+        // program's own reckoning, kept as it is; the screen model draws a
+        // tab as the terminal does, so the two differ there by design.
         column = (column / 8 + 1) * 8 + 1;
         break;
       case '\v':

@@ -99,6 +99,9 @@ void ScreenOutput::write(std::string_view bytes) {
         unflushed_ = true;
         break;
       case 0x09:
+        // Blanks up to the next tab stop (columns 9, 17, ...), at least one,
+        // as a terminal moves; the redirected output's count differs at
+        // columns 8, 16, ... (see there).
         do {
           putCharacter(' ');
         } while (column_ <= width_ && (column_ - 1) % 8 != 0);

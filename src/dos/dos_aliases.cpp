@@ -603,7 +603,7 @@ std::string hostNameForNew(std::string_view dosName, const std::optional<HostBas
   const std::string_view model = base->firstExtension;
   bool lower = std::any_of(base->name.begin(), base->name.end(), [](char c) { return c >= 'a' && c <= 'z'; });
   for (std::size_t i = 0; i < extension.size(); ++i) {
-    if (i < model.size() && std::isalpha(static_cast<unsigned char>(model[i]))) {
+    if (i < model.size() && isAsciiLetter(model[i])) {
       lower = model[i] >= 'a' && model[i] <= 'z';
     }
     if (lower && extension[i] >= 'A' && extension[i] <= 'Z') extension[i] = static_cast<char>(extension[i] + 32);

@@ -23,7 +23,8 @@ std::optional<std::span<const std::uint8_t>> MessageScanner::take(std::uint8_t b
   if (byte != kEndOfSysEx) return std::nullopt;
   const std::size_t length = length_;
   length_ = 0;
-  if (overlong_ || message_[length - 1] != kEndOfSysEx) return std::nullopt;
+  // The end byte is the last one kept, unless the message ran over.
+  if (overlong_) return std::nullopt;
   return std::span<const std::uint8_t>(message_.data(), length);
 }
 

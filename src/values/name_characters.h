@@ -23,4 +23,7 @@ constexpr bool isDosNameCharacter(char c) {
          kPatternCharacters.find(c) == std::string_view::npos;
 }
 
+// A letter A to Z or a to z, whatever the locale.
+constexpr bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 }  // namespace quentar

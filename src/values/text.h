@@ -21,8 +21,9 @@ constexpr char upperCaseLetter(char c) {
 }
 Text upperCase(std::string_view a);
 Text withoutLeadingSpaces(std::string_view a);
-// A name as `ls -b` shows it: control bytes and the backslash as C escapes
-// (\n, \t, \033 ...), every other byte as it stands.
+// A name as `ls -b` shows it: control bytes (C0, DEL and the C1 controls,
+// as bytes 80h to 9Fh and as U+0080 to U+009F in UTF-8) and the backslash
+// as C escapes (\n, \t, \033, \233 ...), every other byte as it stands.
 std::string escapedName(std::string_view name);
 
 }  // namespace quentar

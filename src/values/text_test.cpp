@@ -32,6 +32,13 @@ TEST(Text, EscapedNames) {
       {"line\nbreak\ttab\\", "line\\nbreak\\ttab\\\\"},
       {"\x7f\x01", "\\177\\001"},
       {"caf\xc3\xa9", "caf\xc3\xa9"},
+      // The C1 controls: CSI as a byte and as U+009B in UTF-8; a
+      // continuation byte 80h to 9Fh inside other UTF-8 text stands.
+      {"a\x9b" "2J.voc", "a\\233" "2J.voc"},
+      {"a\xc2\x9b" "2J.voc", "a\\302\\233" "2J.voc"},
+      {"\xc2\x85\xc2\xa0", "\\302\\205\xc2\xa0"},
+      {"\xc4\x80\xe2\x82\xac\xf0\x9f\x8e\xb5", "\xc4\x80\xe2\x82\xac\xf0\x9f\x8e\xb5"},
+      {"\xe9t\xe9\x80", "\xe9t\xe9\\200"},
   };
   for (const auto& c : cases) EXPECT_EQ(escapedName(c.name), c.shown);
 }

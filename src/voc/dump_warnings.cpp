@@ -76,7 +76,8 @@ std::string DumpNotes::text() const {
   if (extended_) {
     const unsigned constant = extended_->timeConstant | (unsigned{extended_->packMethod} << 8);
     const bool stereo = extended_->extendedMode == 1;
-    const long rate = constant >= 65536 ? 0 : std::lround(256000000.0 / (65536 - constant) / (stereo ? 2 : 1));
+    // A 16-bit constant: 65536 - constant is at least 1.
+    const long rate = std::lround(256000000.0 / (65536 - constant) / (stereo ? 2 : 1));
     if (stereo) {
       add("an extended block says stereo at " + std::to_string(rate) + " Hz: the dump is interleaved stereo at " +
           std::to_string(rate_) + " Hz");
