@@ -49,7 +49,9 @@ class IndexTable {
   // The table need not be a power of two long: the hash's high bits pick
   // the first slot.
   std::size_t start(std::size_t hash) const {
-    const auto folded = static_cast<std::uint32_t>(hash ^ (hash >> 32));
+    // The hash folded to 32 bits, whatever the width of size_t.
+    const std::uint64_t wide = hash;
+    const auto folded = static_cast<std::uint32_t>(wide ^ (wide >> 32));
     return static_cast<std::size_t>((std::uint64_t{folded} * slots_.size()) >> 32);
   }
   std::size_t next(std::size_t at) const { return at + 1 == slots_.size() ? 0 : at + 1; }

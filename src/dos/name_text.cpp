@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "failure/failure.h"
+
 namespace quentar {
 
 namespace {
@@ -12,8 +14,13 @@ constexpr std::size_t kLargestBlock = 65536;
 }  // namespace
 
 NameRef NameText::add(std::string_view name) {
+  // A name longer than a reference holds, or a block past the 65,536 that
+  // its 16 bits number, would be found again as another name: the run ends
+  // instead (out of memory: 4 GiB of names).
+  if (name.size() > kLongest) raiseFailure(kOutOfMemory);
   // A place of 64 Ki would not fit the reference.
   if (blocks_.empty() || blockSize_ - used_ < name.size() || used_ == kLargestBlock) {
+    if (blocks_.size() >= mostBlocks_) raiseFailure(kOutOfMemory);
     blockSize_ = blocks_.empty() ? kFirstBlock : std::min(blockSize_ * 2, kLargestBlock);
     while (blockSize_ < name.size()) blockSize_ *= 2;  // only a name longer than half a block
     blocks_.push_back(std::make_unique<char[]>(blockSize_));

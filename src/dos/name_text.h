@@ -19,14 +19,21 @@ class NameText {
  public:
   // The longest name kept: longer than any file system's.
   static constexpr std::size_t kLongest = 65535;
+  // The most blocks a reference numbers.
+  static constexpr std::size_t kMostBlocks = 65536;
 
-  // `name` is at most kLongest bytes.
+  // `mostBlocks` (at most kMostBlocks) for tests of the limit.
+  explicit NameText(std::size_t mostBlocks = kMostBlocks) : mostBlocks_(mostBlocks) {}
+
+  // `name` is at most kLongest bytes; past that, or past 65,536 blocks
+  // (4 GiB of names), the run fails with "Out of memory".
   NameRef add(std::string_view name);
   std::string_view operator[](NameRef ref) const {
     return {blocks_[ref.offset >> 16].get() + (ref.offset & 0xFFFF), ref.size};
   }
 
  private:
+  std::size_t mostBlocks_;
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::size_t blockSize_ = 0;
   std::size_t used_ = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dos/chunked_vector.h"
+#include "failure_matchers.h"
 
 namespace quentar {
 namespace {
@@ -27,6 +28,17 @@ TEST(NameText, NamesStayWhereTheyWereAdded) {
   names.push_back("after the longest");
   refs.push_back(text.add(names.back()));
   for (std::size_t i = 0; i < names.size(); ++i) ASSERT_EQ(text[refs[i]], names[i]) << i;
+}
+
+// Past what a reference can number, the run fails loudly, never finding
+// another name in its place.
+TEST(NameText, PastItsLimitsTheRunFails) {
+  NameText text(3);
+  EXPECT_FAILURE(text.add(std::string(NameText::kLongest + 1, 'x')), kOutOfMemory);
+  std::vector<NameRef> refs;
+  for (int i = 0; i < 3; ++i) refs.push_back(text.add(std::string(NameText::kLongest, static_cast<char>('a' + i))));
+  EXPECT_FAILURE(text.add(std::string(NameText::kLongest, 'd')), kOutOfMemory);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(text[refs[static_cast<std::size_t>(i)]], std::string(NameText::kLongest, static_cast<char>('a' + i)));
 }
 
 TEST(ChunkedVector, ItemsAcrossChunks) {
