@@ -33,6 +33,7 @@ enum FailureNumber : int {
   kDiskMediaError = 72,
   kPathFileAccessError = 75,
   kPathNotFound = 76,
+  kUnprintableError = 255,  // the text of every number not above
 };
 
 // Where a failure was raised: the offset of the raising call's return address
