@@ -7,30 +7,25 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace quentar {
 namespace {
 
-const std::map<std::string, std::set<std::string>> kMayUse = {
-    {"driver", {"voc", "console", "files", "terminal", "dos", "values", "failure"}},
-    {"voc", {"sds", "console", "files", "values", "failure"}},
-    {"sds", {"sds_messages", "console", "files", "values", "failure"}},
-    {"console", {"terminal", "values", "failure"}},
-    {"files", {"dos", "values", "failure"}},
-    // Two rooms on one level: neither uses the other.
-    {"terminal", {"values", "failure"}},
-    {"dos", {"values", "failure"}},
-    {"values", {"failure"}},
-    // The transfer programs: their MIDI room, the format, nothing of the
-    // DOS layers.
-    {"send", {"midi", "sds_messages", "values"}},
-    {"receive", {"midi", "sds_messages", "values"}},
-    {"midi", {"sds_messages", "values"}},
-    // The format, pure: below every layer that speaks it.
-    {"sds_messages", {}},
-    {"failure", {}},
-};
+// What each layer may use, from the one list that the build reads too.
+std::map<std::string, std::set<std::string>> mayUse() {
+  std::ifstream in(std::filesystem::path(QUENTAR_SOURCE_DIR) / "layers.txt");
+  std::map<std::string, std::set<std::string>> out;
+  for (std::string line; std::getline(in, line);) {
+    const auto colon = line.find(':');
+    if (line.empty() || line[0] == '#' || colon == std::string::npos) continue;
+    std::istringstream uses(line.substr(colon + 1));
+    std::set<std::string>& layer = out[line.substr(0, colon)];
+    for (std::string use; uses >> use;) layer.insert(use);
+  }
+  return out;
+}
 
 // The one header of sds that voc may include.
 constexpr const char* kVocReachesSdsThrough = "sds/convert_voice_block.h";
@@ -48,26 +43,42 @@ std::vector<std::string> includesOf(const std::filesystem::path& file) {
   return out;
 }
 
+// The layer of an include: its folder, or "tests" for a test helper.
+std::string layerOf(const std::string& include) {
+  const auto slash = include.find('/');
+  return slash == std::string::npos ? "tests" : include.substr(0, slash);
+}
+
 TEST(Layers, IncludesPointDownOnly) {
-  const std::filesystem::path source = std::filesystem::path(QUENTAR_SOURCE_DIR) / "src";
+  const auto kMayUse = mayUse();
+  ASSERT_GT(kMayUse.size(), 10u);
+  const std::filesystem::path root(QUENTAR_SOURCE_DIR);
+  const std::filesystem::path source = root / "src";
   int checked = 0;
-  for (const auto& item : std::filesystem::recursive_directory_iterator(source)) {
-    const std::filesystem::path& file = item.path();
-    if (!item.is_regular_file() || file.parent_path() == source) continue;  // main.cpp may use all
-    const std::string name = file.filename().string();
-    if (name.find("_test.cpp") != std::string::npos) continue;
-    const std::string layer = file.parent_path().filename().string();
+  const auto check = [&](const std::filesystem::path& file, const std::string& layer) {
     const auto allowed = kMayUse.find(layer);
     ASSERT_NE(allowed, kMayUse.end()) << "a folder without a layer: " << layer;
     for (const std::string& include : includesOf(file)) {
-      const std::string target = include.substr(0, include.find('/'));
+      const std::string target = layerOf(include);
       const bool ok = target == layer || allowed->second.count(target) > 0;
-      EXPECT_TRUE(ok) << layer << "/" << name << " includes " << include;
+      EXPECT_TRUE(ok) << layer << "/" << file.filename().string() << " includes " << include;
       if (layer == "voc" && target == "sds") {
-        EXPECT_EQ(include, kVocReachesSdsThrough) << name;
+        EXPECT_EQ(include, kVocReachesSdsThrough) << file.filename();
       }
     }
     ++checked;
+  };
+  for (const auto& item : std::filesystem::recursive_directory_iterator(source)) {
+    const std::filesystem::path& file = item.path();
+    if (!item.is_regular_file() || file.parent_path() == source) continue;  // main.cpp may use all
+    if (file.filename().string().find("_test.cpp") != std::string::npos) continue;
+    check(file, file.parent_path().filename().string());
+  }
+  for (const char* folder : {"sampler", "fuzz", "bench"}) {
+    for (const auto& item : std::filesystem::directory_iterator(root / folder)) {
+      const std::string name = item.path().filename().string();
+      if (item.is_regular_file() && (name.ends_with(".cpp") || name.ends_with(".h"))) check(item.path(), folder);
+    }
   }
   EXPECT_GT(checked, 0);
 }
