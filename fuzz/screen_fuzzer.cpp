@@ -15,6 +15,7 @@
 #include "console/screen_output.h"
 #include "terminal/byte_sink.h"
 #include "scripted_screen_session.h"
+#include "string_sink.h"
 
 namespace {
 

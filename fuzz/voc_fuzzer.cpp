@@ -17,6 +17,8 @@
 #include "driver/run.h"
 #include "failure/failure.h"
 #include "dos/dos_file_system.h"
+#include "scripted_keys.h"
+#include "string_sink.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "run_program.h"
 #include "temp_dir.h"
 #include "voc_builder.h"
+#include "string_sink.h"
 
 namespace quentar {
 namespace {

@@ -10,6 +10,8 @@
 #include "terminal/byte_sink.h"
 #include "dos/dos_file_system.h"
 #include "terminal/key_source.h"
+#include "scripted_keys.h"
+#include "string_sink.h"
 
 namespace quentar::testing {
 

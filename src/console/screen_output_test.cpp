@@ -4,6 +4,8 @@
 
 #include "console/console.h"
 #include "scripted_screen_session.h"
+#include "scripted_keys.h"
+#include "string_sink.h"
 
 namespace quentar {
 namespace {

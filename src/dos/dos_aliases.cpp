@@ -497,37 +497,6 @@ void nameEntries(DosNameBook& book, const CreationKeys& creationKeys, const DosN
   naming.noteAliasBases();
 }
 
-namespace {
-
-DosNameBook bookOf(const std::vector<std::string>& hostNames) {
-  NameText text;
-  std::vector<NameRef> refs;
-  refs.reserve(hostNames.size());
-  for (const std::string& name : hostNames) refs.push_back(text.add(name));
-  DosNameBook book(std::move(text));
-  for (const NameRef ref : refs) book.addUnnamed(ref);
-  return book;
-}
-
-}  // namespace
-
-std::vector<std::string> assignDosNames(const std::vector<std::string>& hostNames,
-                                        const CreationKeys& creationKeys, DosNameBook& book) {
-  DosNameBook named = bookOf(hostNames);
-  nameEntries(named, creationKeys, book);
-  std::vector<std::string> names;
-  names.reserve(hostNames.size());
-  for (std::size_t i = 0; i < hostNames.size(); ++i) names.emplace_back(named.dosName(i));
-  book = std::move(named);
-  return names;
-}
-
-std::vector<std::string> assignDosNames(const std::vector<std::string>& hostNames) {
-  DosNameBook book;
-  return assignDosNames(
-      hostNames, [](std::size_t i) { return CreationKey{false, 0, 0, i}; }, book);
-}
-
 std::string dosNameOf(const HostNameList& hostNames, std::size_t which, const CreationKeys& creationKeys) {
   const DosName kind = kindOf(hostNames.at(which));
   const DosNameBook none;
@@ -578,17 +547,6 @@ std::string dosNameOf(const HostNameList& hostNames, std::size_t which, const Cr
     if ((length == 0 || highest < limit) && !book.dosName(at).empty()) return std::string(book.dosName(at));
   }
   return {};
-}
-
-std::string dosNameOf(const std::vector<std::string>& hostNames, std::size_t which,
-                      const CreationKeys& creationKeys) {
-  struct Names : HostNameList {
-    explicit Names(const std::vector<std::string>& names) : names_(names) {}
-    std::size_t size() const override { return names_.size(); }
-    std::string_view at(std::size_t i) const override { return names_[i]; }
-    const std::vector<std::string>& names_;
-  } names(hostNames);
-  return dosNameOf(names, which, creationKeys);
 }
 
 std::string_view dosBaseOf(std::string_view dosName) { return dosName.substr(0, dosName.find('.')); }

@@ -138,14 +138,6 @@ class DosNameBook {
 // bases given.
 void nameEntries(DosNameBook& book, const CreationKeys& creationKeys, const DosNameBook& earlier);
 
-// The same for a list of names: gives their DOS names in the same order;
-// `book` becomes the book of the list, keeping what it gave before.
-std::vector<std::string> assignDosNames(const std::vector<std::string>& hostNames,
-                                        const CreationKeys& creationKeys, DosNameBook& book);
-
-// The same for a fresh book, the entries made in the order given.
-std::vector<std::string> assignDosNames(const std::vector<std::string>& hostNames);
-
 // The host names of a directory, by position.
 class HostNameList {
  public:
@@ -158,8 +150,6 @@ class HostNameList {
 // found with the creation keys of only the entries it competes with, each
 // asked once.
 std::string dosNameOf(const HostNameList& hostNames, std::size_t which, const CreationKeys& creationKeys);
-std::string dosNameOf(const std::vector<std::string>& hostNames, std::size_t which,
-                      const CreationKeys& creationKeys);
 
 // The host name of a file made under `dosName` whose base is the alias base
 // of `hostBase`: the host base with the extension in the letter case of its

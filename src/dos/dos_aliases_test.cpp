@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "memory_host_files.h"
 #include "dos/directory_view.h"
+#include "memory_host_files.h"
+#include "naming_helpers.h"
 
 namespace quentar {
 namespace {

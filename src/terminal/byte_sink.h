@@ -1,5 +1,6 @@
 #pragma once
-// Where console bytes finally go: a file descriptor, or memory in tests.
+// Where console bytes finally go: a file descriptor (tests put memory in
+// its place).
 
 #include <string>
 #include <string_view>
@@ -35,16 +36,6 @@ class FdSink : public ByteSink {
   bool broken_ = false;
   void (*onFailure_)(int, void*) = nullptr;
   void* context_ = nullptr;
-};
-
-class StringSink : public ByteSink {
- public:
-  void write(std::string_view bytes) override { bytes_ += bytes; }
-  const std::string& bytes() const { return bytes_; }
-  void clear() { bytes_.clear(); }
-
- private:
-  std::string bytes_;
 };
 
 }  // namespace quentar

@@ -24,11 +24,4 @@ std::optional<std::string> RedirectedKeys::poll() {
   }
 }
 
-std::optional<std::string> ScriptedKeys::poll() {
-  if (keys_.empty()) return endsInput_ ? std::nullopt : std::optional<std::string>(std::string());
-  std::string key(1, keys_.front());
-  keys_.erase(0, 1);
-  return key;
-}
-
 }  // namespace quentar

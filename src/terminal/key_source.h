@@ -26,16 +26,4 @@ class RedirectedKeys : public KeySource {
   int fd_;
 };
 
-// Keys given in advance, for tests; used up when empty if `endsInput`.
-class ScriptedKeys : public KeySource {
- public:
-  explicit ScriptedKeys(std::string keys, bool endsInput = false)
-      : keys_(std::move(keys)), endsInput_(endsInput) {}
-  std::optional<std::string> poll() override;
-
- private:
-  std::string keys_;
-  bool endsInput_;
-};
-
 }  // namespace quentar

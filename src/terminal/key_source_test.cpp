@@ -1,4 +1,5 @@
 #include "terminal/key_source.h"
+#include "scripted_keys.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
