@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
   // opened take its place and receive the report: end before any is.
   if (!ensureStandardStreams()) return kFailureExitStatus;
   ignoreRunSignals();
-  const StandardStreams streams = StandardStreams::ofThisProcess();
+  PosixTerminalDevice terminalDevice;
+  const StandardStreams streams = StandardStreams::ofThisProcess(terminalDevice);
 
   // Declared in the order they depend on each other, and so destroyed in
   // the reverse: the screen (in the setup) holds a pointer to the
@@ -60,7 +61,6 @@ int main(int argc, char** argv) {
                                             std::strerror(error) + "\n");
       },
       &standardError);
-  PosixTerminalDevice terminalDevice;
   TerminalOwner terminal(terminalDevice);
   PosixHostFiles host;
   DosFileSystem fileSystem(host, "/", host.workingDirectory());

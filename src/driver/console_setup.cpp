@@ -11,10 +11,10 @@
 
 namespace quentar {
 
-StandardStreams StandardStreams::ofThisProcess() {
+StandardStreams StandardStreams::ofThisProcess(TerminalDevice& device) {
   StandardStreams streams;
-  streams.keyboard = isTerminal(STDIN_FILENO);
-  streams.display = isTerminal(STDOUT_FILENO);
+  streams.keyboard = device.isTerminal(STDIN_FILENO);
+  streams.display = device.isTerminal(STDOUT_FILENO);
   streams.screen = streams.display && canAddressCursor(std::getenv("TERM"));
   streams.separateErrors = !sameFile(STDOUT_FILENO, STDERR_FILENO);
   return streams;

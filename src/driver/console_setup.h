@@ -15,6 +15,7 @@
 #include "console/screen_output.h"
 #include "terminal/byte_sink.h"
 #include "terminal/key_source.h"
+#include "terminal/terminal_device.h"
 #include "terminal/terminal_owner.h"
 
 namespace quentar {
@@ -26,7 +27,8 @@ struct StandardStreams {
   bool screen = false;    // ... one that addresses its cursor
   bool separateErrors = false;  // standard error is another file than standard output
 
-  static StandardStreams ofThisProcess();
+  // Asked of `device`, the terminal seam.
+  static StandardStreams ofThisProcess(TerminalDevice& device);
 };
 
 class ConsoleSetup {

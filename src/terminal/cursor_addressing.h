@@ -1,10 +1,7 @@
 #pragma once
-// Whether a stream is a terminal, and whether that terminal addresses its
-// cursor.
+// Whether a terminal addresses its cursor.
 
 namespace quentar {
-
-bool isTerminal(int fd);
 
 // False for a terminal that cannot address its cursor: TERM unset, empty or
 // "dumb" (an editor's shell buffer, say).
