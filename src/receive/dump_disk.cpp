@@ -25,17 +25,17 @@ bool PosixDumpDisk::exists(const std::string& name) {
   return ::fstatat(directory_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
 
-int PosixDumpDisk::createTemporary(const std::string& base, std::string& name) {
+int PosixDumpDisk::createTemporary(const std::string& base, std::string& name, int& fd) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     name = "." + base + "." + std::to_string(::getpid()) + "." + std::to_string(made_++);
-    const int fd = ::openat(directory_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd = ::openat(directory_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       midi::crashCleanup::holdTemporary(directory_, name.c_str());
-      return fd;
+      return 0;
     }
-    if (errno != EEXIST) return -errno;
+    if (errno != EEXIST) return errno;
   }
-  return -EEXIST;
+  return EEXIST;
 }
 
 int PosixDumpDisk::append(int fd, const std::uint8_t* bytes, std::size_t size) {

@@ -16,9 +16,9 @@ class DumpDisk {
   virtual int openDirectory(const std::string& path) = 0;
   // Whether `name` stands in the directory (as anything, a link too).
   virtual bool exists(const std::string& name) = 0;
-  // A new file of its own under a name of its own beginning with `base`:
-  // its descriptor, or the error number negated.
-  virtual int createTemporary(const std::string& base, std::string& name) = 0;
+  // A new file of its own under a name of its own beginning with `base`,
+  // open as `fd`; 0 or the error number.
+  virtual int createTemporary(const std::string& base, std::string& name, int& fd) = 0;
   // All of `bytes` at the file's end, or at `at`; 0 or the error number.
   virtual int append(int fd, const std::uint8_t* bytes, std::size_t size) = 0;
   virtual int writeAt(int fd, std::size_t at, const std::uint8_t* bytes, std::size_t size) = 0;
@@ -39,7 +39,7 @@ class PosixDumpDisk : public DumpDisk {
 
   int openDirectory(const std::string& path) override;
   bool exists(const std::string& name) override;
-  int createTemporary(const std::string& base, std::string& name) override;
+  int createTemporary(const std::string& base, std::string& name, int& fd) override;
   int append(int fd, const std::uint8_t* bytes, std::size_t size) override;
   int writeAt(int fd, std::size_t at, const std::uint8_t* bytes, std::size_t size) override;
   int finish(int fd) override;

@@ -3,8 +3,12 @@
 namespace quentar::receive {
 
 int DumpWriter::begin(const Header& header) {
-  const int fd = disk_.createTemporary(name_, temporary_);
-  if (fd < 0) return -fd;
+  int fd = -1;
+  if (const int error = disk_.createTemporary(name_, temporary_, fd)) {
+    // The name tried is not this writer's file: nothing of it is removed.
+    temporary_.clear();
+    return error;
+  }
   fd_ = fd;
   if (const int error = disk_.append(fd_, header.data(), header.size())) {
     abandon();
