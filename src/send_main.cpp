@@ -76,11 +76,11 @@ std::string fileProblem(const std::string& opened, int error, const std::optiona
   return "";
 }
 
-Plan planBank(const Options& options) {
+Plan planBank(const Options& options, DumpSource& source) {
   Plan plan;
   for (const std::string& name : options.files) {
     std::string problem;
-    DumpFile file(name, problem);
+    DumpFile file(source, name, problem);
     int error = 0;
     std::optional<DumpProblem> refused;
     if (problem.empty()) refused = file.checkHeader(error);
@@ -96,8 +96,8 @@ Plan planBank(const Options& options) {
 }
 
 // Sends every file in turn; the run's status, or that the user stopped it.
-int sendAll(const Options& options, const Plan& plan, midi::MidiPort& port, const volatile std::sig_atomic_t& stop,
-            midi::ErrorOutput& errors) {
+int sendAll(const Options& options, const Plan& plan, DumpSource& source, midi::MidiPort& port,
+            const volatile std::sig_atomic_t& stop, midi::ErrorOutput& errors) {
   midi::SteadyClock clock;
   DumpSender sender(port, clock, stop);
   int status = plan.status;
@@ -106,7 +106,7 @@ int sendAll(const Options& options, const Plan& plan, midi::MidiPort& port, cons
     const std::string& name = plan.files[i].name;
     if (!plan.files[i].sample) continue;
     std::string problem;
-    DumpFile file(name, problem);
+    DumpFile file(source, name, problem);
     std::size_t packets = 0;
     int error = 0;
     std::optional<DumpProblem> refused;
@@ -148,7 +148,8 @@ int run(int argc, char** argv) {
     for (const std::string& port : ports) std::printf("%s\n", port.c_str());
     return kAllSent;
   }
-  const Plan plan = planBank(options);
+  PosixDumpSource source;
+  const Plan plan = planBank(options, source);
   if (!plan.bank.problem.empty()) {
     say("quentar-send: " + plan.bank.problem + "; nothing was sent");
     return midi::kUsageStatus;
@@ -158,7 +159,7 @@ int run(int argc, char** argv) {
   }
   return midi::runOnPort("quentar-send", options.port, options.baud, "quentar-send PORT FILE.SDS...",
                          [&](midi::MidiPort& port, const volatile std::sig_atomic_t& stop, midi::ErrorOutput& errors) {
-                           return sendAll(options, plan, port, stop, errors);
+                           return sendAll(options, plan, source, port, stop, errors);
                          });
 }
 

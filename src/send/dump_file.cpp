@@ -1,8 +1,6 @@
 #include "send/dump_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -36,16 +34,15 @@ void rewritePacket(Packet& packet, const Rewrite& rewrite) {
   packet[m::kPacketChecksum] = m::packetChecksum(packet);
 }
 
-DumpFile::DumpFile(const std::string& path, std::string& problem) {
-  // Not held up by a FIFO: reads of a regular file ignore O_NONBLOCK.
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd_ < 0) {
-    problem = std::strerror(errno);
+DumpFile::DumpFile(DumpSource& source, const std::string& path, std::string& problem) : source_(source) {
+  if (const int error = source_.open(path, fd_)) {
+    fd_ = -1;
+    problem = std::strerror(error);
     return;
   }
   struct stat status {};
-  if (::fstat(fd_, &status) != 0) {
-    problem = std::strerror(errno);
+  if (const int error = source_.status(fd_, status)) {
+    problem = std::strerror(error);
   } else if (S_ISDIR(status.st_mode)) {
     problem = "a directory, not a dump file";
   } else if (!S_ISREG(status.st_mode)) {
@@ -54,35 +51,28 @@ DumpFile::DumpFile(const std::string& path, std::string& problem) {
     problem.clear();
     return;
   }
-  ::close(fd_);
+  source_.close(fd_);
   fd_ = -1;
 }
 
 DumpFile::~DumpFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) source_.close(fd_);
 }
 
 std::size_t DumpFile::readUpTo(std::uint8_t* into, std::size_t size, int& error) {
   std::size_t got = 0;
   while (got < size) {
-    const ssize_t n = ::read(fd_, into + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = errno;
-      break;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+    std::size_t n = 0;
+    if ((error = source_.readAt(fd_, into + got, size - got, offset_, n)) != 0 || n == 0) break;
+    got += n;
+    offset_ += n;
   }
   return got;
 }
 
 DumpFile::Read DumpFile::unchanged(int& error) {
   struct stat now {};
-  if (::fstat(fd_, &now) != 0) {
-    error = errno;
-    return Read::failed;
-  }
+  if ((error = source_.status(fd_, now)) != 0) return Read::failed;
   const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
   const bool kept = now.st_size == checked_.st_size && same(now.st_mtim, checked_.st_mtim) &&
                     same(now.st_ctim, checked_.st_ctim);
@@ -92,10 +82,7 @@ DumpFile::Read DumpFile::unchanged(int& error) {
 DumpFile::Read DumpFile::readHeader(Header& header, int& error) {
   error = 0;
   if (const Read kept = unchanged(error); kept != Read::ok) return kept;
-  if (::lseek(fd_, 0, SEEK_SET) < 0) {
-    error = errno;
-    return Read::failed;
-  }
+  offset_ = 0;
   const std::size_t got = readUpTo(header.data(), header.size(), error);
   if (error) return Read::failed;
   return got == header.size() && header == header_ ? Read::ok : Read::changed;
@@ -104,6 +91,7 @@ DumpFile::Read DumpFile::readHeader(Header& header, int& error) {
 DumpFile::Read DumpFile::readPacket(Packet& packet, std::size_t k, int& error) {
   error = 0;
   if (const Read kept = unchanged(error); kept != Read::ok) return kept;
+  offset_ = m::kHeaderSize + std::uint64_t{m::kPacketSize} * k;
   const std::size_t got = readUpTo(packet.data(), packet.size(), error);
   if (error) return Read::failed;
   const bool same = !m::packetProblem(std::span<const std::uint8_t>(packet.data(), got), header_[m::kChannelAt],
@@ -113,10 +101,7 @@ DumpFile::Read DumpFile::readPacket(Packet& packet, std::size_t k, int& error) {
 
 std::optional<DumpProblem> DumpFile::checkHeader(int& error) {
   error = 0;
-  if (::lseek(fd_, 0, SEEK_SET) < 0) {
-    error = errno;
-    return std::nullopt;
-  }
+  offset_ = 0;
   const std::size_t got = readUpTo(header_.data(), header_.size(), error);
   if (error) return std::nullopt;
   return m::dumpHeaderProblem(std::span<const std::uint8_t>(header_.data(), got));
@@ -127,10 +112,7 @@ std::optional<DumpProblem> DumpFile::check(std::size_t& packets, int& error, con
   error = 0;
   // What the check sees is what the file holds when it begins: a write
   // that comes later changes its times.
-  if (::fstat(fd_, &checked_) != 0) {
-    error = errno;
-    return std::nullopt;
-  }
+  if ((error = source_.status(fd_, checked_)) != 0) return std::nullopt;
   if (auto problem = checkHeader(error); problem || error) return problem;
   const m::HeaderFields fields = m::decodeHeader(header_);
   const std::uint64_t wanted = m::packetsFor(fields.length, fields.bits);

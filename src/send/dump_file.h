@@ -14,6 +14,7 @@
 
 #include "sds_messages/dump_check.h"
 #include "sds_messages/messages.h"
+#include "send/dump_source.h"
 
 namespace quentar::send {
 
@@ -37,8 +38,9 @@ void rewritePacket(Packet& packet, const Rewrite& rewrite);
 
 class DumpFile {
  public:
-  // Opens `path`, which must be a regular file; `problem` says why not.
-  DumpFile(const std::string& path, std::string& problem);
+  // Opens `path` through `source`; it must be a regular file, `problem`
+  // says why not.
+  DumpFile(DumpSource& source, const std::string& path, std::string& problem);
   ~DumpFile();
   DumpFile(const DumpFile&) = delete;
   DumpFile& operator=(const DumpFile&) = delete;
@@ -68,7 +70,9 @@ class DumpFile {
   // Whether the open file is still as the check found it.
   Read unchanged(int& error);
 
+  DumpSource& source_;
   int fd_ = -1;
+  std::uint64_t offset_ = 0;  // where the next read begins
   Header header_{};
   struct stat checked_ {};
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "dump_builder.h"
 #include "temp_dir.h"
 
@@ -59,7 +61,8 @@ TEST(DumpFile, AFileThatIsNoDumpIsRefusedWithThePlace) {
     testing::TempDir dir;
     dir.write("D.SDS", c.bytes);
     std::string opened;
-    DumpFile file(dir / "D.SDS", opened);
+    PosixDumpSource source;
+    DumpFile file(source, dir / "D.SDS", opened);
     ASSERT_EQ(opened, "");
     std::size_t packets = 0;
     int error = 0;
@@ -83,12 +86,50 @@ TEST(DumpFile, AFileThatIsNoDumpIsRefusedWithThePlace) {
   }
 }
 
+// The host's files, with a read that fails from a chosen offset on.
+class FailingSource : public PosixDumpSource {
+ public:
+  std::uint64_t failFrom = static_cast<std::uint64_t>(-1);
+  int readAt(int fd, std::uint8_t* into, std::size_t size, std::uint64_t offset, std::size_t& got) override {
+    if (offset + size > failFrom) return EIO;
+    return PosixDumpSource::readAt(fd, into, size, offset, got);
+  }
+};
+
+// A read that fails is the file's error, in the check and while sending.
+TEST(DumpFile, AReadErrorIsTheFilesError) {
+  testing::TempDir dir;
+  dir.write("D.SDS", dumpOf(10));
+  FailingSource source;
+  std::string problem;
+  DumpFile file(source, dir / "D.SDS", problem);
+  ASSERT_EQ(problem, "");
+  source.failFrom = 21 + 127 * 4 + 30;
+  std::size_t packets = 0;
+  int error = 0;
+  const volatile std::sig_atomic_t running = 0;
+  EXPECT_FALSE(file.check(packets, error, running).has_value());
+  EXPECT_EQ(error, EIO);
+  source.failFrom = static_cast<std::uint64_t>(-1);
+  ASSERT_FALSE(file.check(packets, error, running).has_value());
+  ASSERT_EQ(error, 0);
+  Header header{};
+  EXPECT_EQ(file.readHeader(header, error), DumpFile::Read::ok);
+  Packet packet{};
+  EXPECT_EQ(file.readPacket(packet, 0, error), DumpFile::Read::ok);
+  source.failFrom = 21 + 127 * 2;
+  EXPECT_EQ(file.readPacket(packet, 1, error), DumpFile::Read::ok);
+  EXPECT_EQ(file.readPacket(packet, 2, error), DumpFile::Read::failed);
+  EXPECT_EQ(error, EIO);
+}
+
 // A stop while a file is checked ends the check: the file is never begun.
 TEST(DumpFile, AStopEndsTheCheck) {
   testing::TempDir dir;
   dir.write("D.SDS", dumpOf(500));
   std::string problem;
-  DumpFile file(dir / "D.SDS", problem);
+  PosixDumpSource source;
+  DumpFile file(source, dir / "D.SDS", problem);
   std::size_t packets = 99;
   int error = 0;
   const volatile std::sig_atomic_t stopped = SIGINT;
@@ -108,7 +149,8 @@ TEST(DumpFile, WhatIsNoFileIsRefused) {
                {dir.path().string(), "a directory, not a dump file"}};
   for (const auto& c : cases) {
     std::string problem;
-    DumpFile file(c.path, problem);
+    PosixDumpSource source;
+    DumpFile file(source, c.path, problem);
     EXPECT_EQ(problem, c.problem);
   }
 }

@@ -128,7 +128,8 @@ class SenderTest : public ::testing::Test {
     const timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
     ::utimensat(AT_FDCWD, (dir / "D.SDS").c_str(), anHourAgo, 0);
     std::string problem;
-    DumpFile file(dir / "D.SDS", problem);
+    PosixDumpSource source;
+    DumpFile file(source, dir / "D.SDS", problem);
     EXPECT_EQ(problem, "");
     std::size_t packets = 0;
     int error = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace quentar::send {
 namespace {
 
@@ -33,6 +35,14 @@ TEST(SendSummary, HowEachFileEnded) {
        "0 resent, 5.7 s"},
       {with(FileOutcome::End::fileChanged, 12, 139),
        "BIRD.SDS to sample 5: changed while it was sent: it ends after packet 11, the sampler told to cancel"},
+      {[&] {
+         FileOutcome o = outcome;
+         o.end = FileOutcome::End::fileFailed;
+         o.packets = 12;
+         o.error = EIO;
+         return summaryText("BIRD.SDS", o, false);
+       }(),
+       "BIRD.SDS to sample 5: cannot be read after 12 of 139 packets: Input/output error, the sampler told to cancel"},
       {with(FileOutcome::End::interrupted, 0, 1),
        "BIRD.SDS to sample 5: stopped after 0 of 1 packet, the sampler told to cancel, 0 resent, 5.7 s"},
   };
