@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dos/dos_aliases.h"
+#include "dos/naming.h"
+#include "dos/entry_naming.h"
 #include "dos/name_text.h"
 
 namespace quentar {

@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/dos_aliases.h"
+#include "dos/naming.h"
+#include "dos/entry_naming.h"
 #include "dos/host_files.h"
 
 namespace quentar {

@@ -8,7 +8,8 @@
 #include <initializer_list>
 #include <utility>
 
-#include "dos/dos_aliases.h"
+#include "dos/naming.h"
+#include "dos/entry_naming.h"
 #include "dos/dos_names.h"
 #include "failure/errno_failure.h"
 #include "failure/failure.h"

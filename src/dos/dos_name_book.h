@@ -1,22 +1,16 @@
 #pragma once
-// The DOS names of one directory's entries: host names that are valid 8.3
-// names once upper-cased keep them, the others get BASE~N.EXT aliases.
-//
-// Aliases depend only on the entries made before: the host bases that
-// compete for one alias (the same first six characters) are numbered in the
-// order in which they were made, so that a file made later never renames
-// the ones before it. Files that share a host base ("My Sound.voc", "My
-// Sound.sds") share its alias base (MYSOUN~1). Within a run, a name once
-// given keeps naming its entry and is never given to another one.
+// The book of one directory's DOS names in a run: each entry's host name
+// and DOS name, the names given to entries that went (given to no other),
+// and the host base that each alias base stands for. Each host name is
+// kept once.
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "dos/alias_text.h"
 #include "dos/chunked_vector.h"
 #include "dos/dos_names.h"
 #include "dos/index_table.h"
@@ -24,32 +18,6 @@
 
 namespace quentar {
 
-// When a host entry was made: the file system's birth time where it keeps
-// one, otherwise its inode number.
-struct CreationKey {
-  bool hasBirth = false;
-  std::int64_t seconds = 0;
-  std::int64_t nanoseconds = 0;
-  std::uint64_t inode = 0;
-};
-// Made before: birth times where both have one, otherwise inode numbers
-// (an entry with a birth time counts as the older).
-bool madeBefore(const CreationKey& a, const CreationKey& b);
-
-// The creation key of the entry at a position. The naming asks it once for
-// each entry whose order matters, before it orders them.
-using CreationKeys = std::function<CreationKey(std::size_t)>;
-
-// The host base that an alias base stands for, and the extension of its
-// first file, whose letter case a new file of that base takes.
-struct HostBase {
-  std::string_view name;
-  std::string_view firstExtension;
-};
-
-// The names of one directory in a run: each entry's host name and DOS
-// name, the names given to entries that went (given to no other), and the
-// host base that each alias base stands for. Each host name is kept once.
 class DosNameBook {
  public:
   DosNameBook() = default;
@@ -131,46 +99,5 @@ class DosNameBook {
   IndexTable notesByDosBase_;
   IndexTable notesByHostBase_;
 };
-
-// Names the unnamed entries of `book`, in any order: an entry that
-// `earlier` holds keeps its name; the others get names that `earlier` has
-// not given. Then keeps what `earlier` gave (keepFrom) and notes the alias
-// bases given.
-void nameEntries(DosNameBook& book, const CreationKeys& creationKeys, const DosNameBook& earlier);
-
-// The host names of a directory, by position.
-class HostNameList {
- public:
-  virtual ~HostNameList() = default;
-  virtual std::size_t size() const = 0;
-  virtual std::string_view at(std::size_t i) const = 0;
-};
-
-// The DOS name that the naming of a fresh book gives hostNames[which],
-// found with the creation keys of only the entries it competes with, each
-// asked once.
-std::string dosNameOf(const HostNameList& hostNames, std::size_t which, const CreationKeys& creationKeys);
-
-// The host name of a file made under `dosName` whose base is the alias base
-// of `hostBase`: the host base with the extension in the letter case of its
-// first file ("MYSOUN~1.SDS" is "My Sound.sds"); without one, the DOS name
-// as it stands.
-std::string hostNameForNew(std::string_view dosName, const std::optional<HostBase>& hostBase);
-
-// The host name of the file that `hostName`'s alias base gives a new file
-// with the extension `dosExtension` ("SDS"): its host base and the
-// extension in the letter case of its own ("My Sound.voc" gives "My
-// Sound.sds").
-std::string sameBaseHostName(std::string_view hostName, std::string_view dosExtension);
-
-// The host name of the dump of a voice file that is seen under another DOS
-// name than its own name in capitals (a case twin holds that): its whole
-// host name and the extension in the letter case of its own ("KICK.VOC"
-// gives "KICK.VOC.SDS", "Kick.Voc" gives "Kick.Voc.Sds"). No DOS name of a
-// valid 8.3 name finds it, and two such voice files never share it.
-std::string wholeNameHostName(std::string_view hostName, std::string_view dosExtension);
-
-// The base of a DOS name: up to its dot.
-std::string_view dosBaseOf(std::string_view dosName);
 
 }  // namespace quentar

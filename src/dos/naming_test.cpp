@@ -1,4 +1,5 @@
-#include "dos/dos_aliases.h"
+#include "dos/naming.h"
+#include "dos/entry_naming.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,285 @@
+#include "dos/naming.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "dos/page_vector.h"
+
+namespace quentar {
+namespace {
+
+constexpr std::uint32_t kNone = UINT32_MAX;
+
+// The aliased files of one host base.
+struct AliasGroup {
+  std::uint32_t firstFile = 0;  // the one of the smallest host name
+  std::uint16_t baseSize = 0;   // its host base: the first baseSize bytes of its name
+  bool splitOff = false;  // a file whose alias another file of its base has
+  DosName stem;
+  std::uint32_t number = 0;  // the alias number given, 0 before
+  std::uint32_t head = kNone;
+  std::uint32_t tail = kNone;
+};
+
+// Names the unnamed entries of a book.
+class Naming {
+ public:
+  Naming(DosNameBook& book, const CreationKeys& creationKeys, const DosNameBook& earlier,
+         const StemFilter* filter)
+      : book_(book), creationKeys_(creationKeys), earlier_(earlier), filter_(filter) {}
+
+  // The highest alias number given.
+  std::uint32_t run() {
+    PageVector<std::uint32_t> aliased = nameValidOnes();
+    groupAliased(aliased);
+    PageVector<std::uint32_t>().swap(aliased);
+    tryKnownAliasBases();
+    numberGroups();
+    std::uint32_t highest = 0;
+    for (const AliasGroup& group : groups_) highest = std::max(highest, group.number);
+    return highest;
+  }
+
+  // Notes the alias bases given.
+  void noteAliasBases() {
+    for (const AliasGroup& group : groups_) {
+      if (!group.splitOff) book_.noteAliasBase(numberedBase(group.stem, group.number), group.firstFile);
+    }
+  }
+
+ private:
+  std::string_view host(std::uint32_t i) const { return book_.hostName(i); }
+  std::string_view baseOf(const AliasGroup& group) const { return host(group.firstFile).substr(0, group.baseSize); }
+  Made madeOf(std::uint32_t i) const { return Made(creationKeys_(i)); }
+
+  bool taken(const DosName& name) const {
+    return earlier_.given(name.view()) || book_.findDos(name.view()) ||
+           std::find(extraTaken_.begin(), extraTaken_.end(), name) != extraTaken_.end();
+  }
+  bool admitted(std::string_view hostName) const { return !filter_ || filter_->admits(aliasStemOf(hostName)); }
+
+  // Kept names first; a valid name is its own, and of case twins the one
+  // made first keeps it. Gives every other entry.
+  PageVector<std::uint32_t> nameValidOnes() {
+    PageVector<std::uint32_t> valid;
+    PageVector<std::uint32_t> aliased;
+    for (std::uint32_t i = 0; i < book_.size(); ++i) {
+      if (!book_.dosName(i).empty()) continue;
+      const std::string_view name = host(i);
+      if (const auto kept = earlier_.dosNameOf(name)) {
+        book_.name(i, DosName(*kept));
+      } else if (validUpperCase(name)) {
+        valid.push_back(i);
+      } else if (admitted(name)) {
+        aliased.push_back(i);
+      }
+    }
+    // Case twins side by side.
+    std::sort(valid.begin(), valid.end(), [this](std::uint32_t a, std::uint32_t b) {
+      if (lessIgnoringCase(host(a), host(b))) return true;
+      if (lessIgnoringCase(host(b), host(a))) return false;
+      return a < b;
+    });
+    std::vector<std::pair<Made, std::uint32_t>> twins;
+    for (std::size_t start = 0; start < valid.size();) {
+      const DosName upper = *validUpperCase(host(valid[start]));
+      std::size_t end = start + 1;
+      while (end < valid.size() && *validUpperCase(host(valid[end])) == upper) ++end;
+      const bool free = !earlier_.given(upper.view());
+      if (free && end - start > 1 && admitted(host(valid[start]))) {
+        // Only the twins that may go to the stems asked for need their order.
+        twins.clear();
+        for (std::size_t k = start; k < end; ++k) twins.emplace_back(madeOf(valid[k]), valid[k]);
+        std::sort(twins.begin(), twins.end(), [this](const auto& a, const auto& b) {
+          if (a.first < b.first) return true;
+          if (b.first < a.first) return false;
+          return host(a.second) < host(b.second);
+        });
+        for (std::size_t k = start; k < end; ++k) valid[k] = twins[k - start].second;
+      } else if (free && end - start > 1) {
+        extraTaken_.push_back(upper);
+        start = end;
+        continue;
+      }
+      std::size_t first = start;
+      if (free) book_.name(valid[first++], upper);
+      for (std::size_t k = first; k < end; ++k) aliased.push_back(valid[k]);
+      start = end;
+    }
+    return aliased;
+  }
+
+  bool hasExtension(const AliasGroup& group, const DosName& extension) const {
+    for (std::uint32_t at = group.head; at != kNone; at = links_[at].next) {
+      if (aliasExtensionOf(host(links_[at].entry)) == extension) return true;
+    }
+    return false;
+  }
+
+  void groupAliased(PageVector<std::uint32_t>& aliased) {
+    // A sorted listing gives them in order already, but for case twins.
+    const auto byHost = [this](std::uint32_t a, std::uint32_t b) { return host(a) < host(b); };
+    if (!std::is_sorted(aliased.begin(), aliased.end(), byHost)) std::sort(aliased.begin(), aliased.end(), byHost);
+    IndexTable byBase;
+    const auto groupHash = [this](std::uint32_t g) { return nameHash(baseOf(groups_[g])); };
+    links_.reserve(aliased.size());
+    for (const std::uint32_t i : aliased) {
+      const std::string_view base = hostBaseOf(host(i));
+      const std::size_t hash = nameHash(base);
+      const auto found = byBase.find(hash, [&](std::uint32_t g) { return baseOf(groups_[g]) == base; });
+      AliasGroup* group = found ? &groups_[*found] : nullptr;
+      if (group && hasExtension(*group, aliasExtensionOf(host(i)))) {
+        group = nullptr;  // "x.vocx" beside "x.voc": a base of its own
+      }
+      if (!group) {
+        AliasGroup made;
+        made.firstFile = i;
+        made.baseSize = static_cast<std::uint16_t>(base.size());
+        made.stem = aliasStemOfBase(base);
+        made.splitOff = found.has_value();
+        if (filter_ && !filter_->admits(made.stem)) continue;
+        groups_.push_back(made);
+        if (!made.splitOff) byBase.insert(static_cast<std::uint32_t>(groups_.size() - 1), hash, groupHash);
+        group = &groups_.back();
+      }
+      const auto link = static_cast<std::uint32_t>(links_.size());
+      links_.push_back({i, kNone});
+      if (group->head == kNone) group->head = link;
+      else links_[group->tail].next = link;
+      group->tail = link;
+    }
+  }
+
+  // Gives `group` number `n` if every file of it is free there.
+  bool give(std::uint32_t g, std::uint32_t n) {
+    AliasGroup& group = groups_[g];
+    const DosName base = numberedBase(group.stem, n);
+    // An alias base belongs to one host base for the whole run, whatever
+    // the extensions its files have so far.
+    if (const auto owner = earlier_.hostBaseOf(base.view()); owner && owner->name != baseOf(group)) return false;
+    const std::size_t hash = nameHash(base.view());
+    const auto givenBase = [this](std::uint32_t other) {
+      return numberedBase(groups_[other].stem, groups_[other].number);
+    };
+    if (givenBases_.find(hash, [&](std::uint32_t other) { return givenBase(other) == base; })) return false;
+    for (std::uint32_t at = group.head; at != kNone; at = links_[at].next) {
+      if (taken(joined(base.view(), aliasExtensionOf(host(links_[at].entry)).view()))) return false;
+    }
+    group.number = n;
+    givenBases_.insert(g, hash, [&](std::uint32_t other) { return nameHash(givenBase(other).view()); });
+    for (std::uint32_t at = group.head; at != kNone; at = links_[at].next) {
+      const std::uint32_t entry = links_[at].entry;
+      book_.name(entry, joined(base.view(), aliasExtensionOf(host(entry)).view()));
+    }
+    return true;
+  }
+
+  // A base given an alias base earlier in the run keeps it for new files.
+  void tryKnownAliasBases() {
+    for (std::uint32_t g = 0; g < groups_.size(); ++g) {
+      if (groups_[g].splitOff) continue;
+      const auto known = earlier_.aliasBaseOf(baseOf(groups_[g]));
+      if (!known) continue;
+      const auto tilde = known->rfind('~');
+      std::uint32_t n = 0;
+      if (tilde != std::string_view::npos) std::from_chars(known->data() + tilde + 1, known->data() + known->size(), n);
+      if (n > 0 && numberedBase(groups_[g].stem, n).view() == *known) give(g, n);
+    }
+  }
+
+  // The files of a group as an ordered list of positions.
+  bool filesBefore(const AliasGroup& a, const AliasGroup& b) const {
+    std::uint32_t x = a.head;
+    std::uint32_t y = b.head;
+    for (; x != kNone && y != kNone; x = links_[x].next, y = links_[y].next) {
+      if (links_[x].entry != links_[y].entry) return links_[x].entry < links_[y].entry;
+    }
+    return x == kNone && y != kNone;
+  }
+
+  // A stem with one base takes the first free number; the bases of stems
+  // that several compete for are numbered in the order they were made.
+  void numberGroups() {
+    PageVector<std::uint32_t> open;
+    for (std::uint32_t g = 0; g < groups_.size(); ++g) {
+      if (groups_[g].number == 0) open.push_back(g);
+    }
+    std::sort(open.begin(), open.end(), [this](std::uint32_t a, std::uint32_t b) {
+      return groups_[a].stem != groups_[b].stem ? groups_[a].stem < groups_[b].stem : a < b;
+    });
+    struct Competitor {
+      Made created;
+      std::uint32_t group;
+      std::uint32_t stemSlot;
+    };
+    PageVector<Competitor> competing;
+    std::uint32_t stems = 0;
+    for (std::size_t start = 0; start < open.size(); ++stems) {
+      std::size_t end = start + 1;
+      while (end < open.size() && groups_[open[end]].stem == groups_[open[start]].stem) ++end;
+      if (end - start == 1) {
+        for (std::uint32_t n = 1; !give(open[start], n); ++n) {
+        }
+      } else {
+        for (std::size_t k = start; k < end; ++k) {
+          const AliasGroup& group = groups_[open[k]];
+          std::optional<Made> created;
+          for (std::uint32_t at = group.head; at != kNone; at = links_[at].next) {
+            const Made made = madeOf(links_[at].entry);
+            if (!created || made < *created) created = made;
+          }
+          competing.push_back({*created, open[k], stems});
+        }
+      }
+      start = end;
+    }
+    std::sort(competing.begin(), competing.end(), [this](const Competitor& a, const Competitor& b) {
+      if (a.created < b.created) return true;
+      if (b.created < a.created) return false;
+      const AliasGroup& x = groups_[a.group];
+      const AliasGroup& y = groups_[b.group];
+      if (baseOf(x) != baseOf(y)) return baseOf(x) < baseOf(y);
+      return filesBefore(x, y);
+    });
+    std::vector<std::uint32_t> next(stems, 1);
+    for (const Competitor& competitor : competing) {
+      std::uint32_t n = next[competitor.stemSlot];
+      while (!give(competitor.group, n)) ++n;
+      next[competitor.stemSlot] = n + 1;
+    }
+  }
+
+  struct Link {
+    std::uint32_t entry;
+    std::uint32_t next;
+  };
+
+  DosNameBook& book_;
+  const CreationKeys& creationKeys_;
+  const DosNameBook& earlier_;
+  const StemFilter* filter_;
+  std::vector<DosName> extraTaken_;  // names that twins of other stems take
+  PageVector<AliasGroup> groups_;
+  PageVector<Link> links_;  // each group's files in ascending order of host names
+  IndexTable givenBases_;    // groups by the alias base given
+};
+
+}  // namespace
+
+void nameEntries(DosNameBook& book, const CreationKeys& creationKeys, const DosNameBook& earlier) {
+  Naming naming(book, creationKeys, earlier, nullptr);
+  naming.run();
+  book.keepFrom(earlier);
+  naming.noteAliasBases();
+}
+
+std::uint32_t nameAdmitted(DosNameBook& book, const CreationKeys& creationKeys, const StemFilter& filter) {
+  const DosNameBook none;
+  Naming naming(book, creationKeys, none, &filter);
+  return naming.run();
+}
+
+}  // namespace quentar
