@@ -80,16 +80,17 @@ SampleOutcome DumpReceiver::receive(std::uint16_t sample, const ReceiveOptions& 
   keepPartial_ = options.keepPartial;
   sink_ = &sink;
   begun_ = false;
-  const Clock::time_point start = clock_.now();
-  const auto finish = [&] {
-    outcome_.time = clock_.now() - start;
-    return outcome_;
-  };
+  start_ = clock_.now();
+  if (ask(sample, options, progress) && takeHeader(sample, options) && begin()) takePackets(options, progress);
+  outcome_.time = clock_.now() - start_;
+  return outcome_;
+}
+
+bool DumpReceiver::ask(std::uint16_t sample, const ReceiveOptions& options, midi::ProgressSink* progress) {
   // What is left over from the sample before answers nothing of this one:
   // it is dropped until the port has been quiet for a message's time.
-  if (const Got got = reader_.settle(midi::kMessageWireTime, start + options.timeout); got != Got::timedOut) {
-    endFor(got, 0);
-    return finish();
+  if (const Got got = reader_.settle(midi::kMessageWireTime, start_ + options.timeout); got != Got::timedOut) {
+    return endFor(got, 0);
   }
   if (progress) progress->asking(sample);
   const auto request = m::dumpRequest(channel_, sample);
@@ -97,59 +98,57 @@ SampleOutcome DumpReceiver::receive(std::uint16_t sample, const ReceiveOptions& 
                                              clock_.now() + midi::wireTime(port_, request.size()) + kWriteBound);
   if (asked.status == Status::stopped) {
     outcome_.end = End::interrupted;
-    return finish();
+    return false;
   }
   if (midi::portBroken(asked)) {
     outcome_.why = midi::describe(asked);
-    endEarly(End::portFailed, Cause::hungUp, std::nullopt);
-    return finish();
+    return endEarly(End::portFailed, Cause::hungUp, std::nullopt);
   }
+  return true;
+}
 
-  // The header, within the timeout.
+bool DumpReceiver::takeHeader(std::uint16_t sample, const ReceiveOptions& options) {
   std::span<const std::uint8_t> message;
   for (const Clock::time_point deadline = clock_.now() + options.timeout;;) {
     const Got got = reader_.next(deadline, message);
     if (got == Got::timedOut) {
       outcome_.end = End::noAnswer;
-      return finish();
+      return false;
     }
-    if (got != Got::message) {
-      endFor(got, 0);
-      return finish();
-    }
+    if (got != Got::message) return endFor(got, 0);
     if (const auto reply = m::parseReply(message, channel_)) {
       if (reply->reply == m::Reply::nak || reply->reply == m::Reply::cancel) {
         outcome_.end = End::refused;
-        return finish();
+        return false;
       }
       continue;
     }
     if (!isMessageOf(message, channel_, m::kDumpHeader)) continue;
     if (const auto problem = m::dumpHeaderProblem(message); problem || message.size() != m::kHeaderSize) {
       outcome_.why = problem ? problem->what : "no dump header";
-      endEarly(End::badHeader, Cause::malformed, 0);
-      return finish();
+      return endEarly(End::badHeader, Cause::malformed, 0);
     }
     std::copy_n(message.begin(), m::kHeaderSize, header_.begin());
     outcome_.fields = m::decodeHeader(header_);
-    if (outcome_.fields.sample != sample) {
-      endEarly(End::badHeader, Cause::otherSample, 0);
-      return finish();
-    }
-    break;
+    if (outcome_.fields.sample != sample) return endEarly(End::badHeader, Cause::otherSample, 0);
+    outcome_.total = static_cast<std::size_t>(m::packetsFor(outcome_.fields.length, outcome_.fields.bits));
+    return true;
   }
-  outcome_.total = static_cast<std::size_t>(m::packetsFor(outcome_.fields.length, outcome_.fields.bits));
-  if (const int error = sink.begin(header_)) {
+}
+
+bool DumpReceiver::begin() {
+  if (const int error = sink_->begin(header_)) {
     outcome_.error = error;
-    endEarly(End::fileFailed, Cause::none, 0);
-    return finish();
+    return endEarly(End::fileFailed, Cause::none, 0);
   }
   begun_ = true;
-  if (!send(m::Reply::ack, 0)) return finish();
+  return send(m::Reply::ack, 0);
+}
 
-  // The packets, each within the timeout.
+void DumpReceiver::takePackets(const ReceiveOptions& options, midi::ProgressSink* progress) {
   int refusals = 0;  // of the packet in hand, and repeats of the one before
   Packet packet{};
+  std::span<const std::uint8_t> message;
   Clock::time_point deadline = clock_.now() + options.timeout;
   while (outcome_.packets < outcome_.total) {
     const std::size_t k = outcome_.packets;
@@ -157,16 +156,16 @@ SampleOutcome DumpReceiver::receive(std::uint16_t sample, const ReceiveOptions& 
     const Got got = reader_.next(deadline, message);
     if (got == Got::timedOut) {
       endEarly(End::incomplete, Cause::neverCame, expected);
-      return finish();
+      return;
     }
     if (got != Got::message) {
       endFor(got, expected);
-      return finish();
+      return;
     }
     if (const auto reply = m::parseReply(message, channel_)) {
       if (reply->reply == m::Reply::cancel) {
         endEarly(End::incomplete, Cause::cancelled, std::nullopt);
-        return finish();
+        return;
       }
       continue;
     }
@@ -174,15 +173,15 @@ SampleOutcome DumpReceiver::receive(std::uint16_t sample, const ReceiveOptions& 
     deadline = clock_.now() + options.timeout;
     if (!m::packetProblem(message, channel_, expected) && message.size() == m::kPacketSize) {
       std::copy_n(message.begin(), m::kPacketSize, packet.begin());
-      if (const int error = sink.append(packet)) {
+      if (const int error = sink_->append(packet)) {
         outcome_.error = error;
         endEarly(End::fileFailed, Cause::none, expected);
-        return finish();
+        return;
       }
-      if (!send(m::Reply::ack, expected)) return finish();
+      if (!send(m::Reply::ack, expected)) return;
       ++outcome_.packets;
       refusals = 0;
-      if (progress) progress->update(outcome_.packets, outcome_.total, outcome_.askedAgain, clock_.now() - start);
+      if (progress) progress->update(outcome_.packets, outcome_.total, outcome_.askedAgain, clock_.now() - start_);
       continue;
     }
     const bool sound = message.size() > m::kPacketNumberAt &&
@@ -191,27 +190,26 @@ SampleOutcome DumpReceiver::receive(std::uint16_t sample, const ReceiveOptions& 
     const bool repeat = sound && k > 0 && message[m::kPacketNumberAt] == previous;
     if (sound && !repeat) {
       endEarly(End::incomplete, Cause::lost, expected);
-      return finish();
+      return;
     }
     if (++refusals >= kMostRefusals) {
       endEarly(End::incomplete, repeat ? Cause::repeated : Cause::refused, expected);
-      return finish();
+      return;
     }
     if (repeat) {
       // The sampler missed the ACK of the last one.
-      if (!send(m::Reply::ack, previous)) return finish();
+      if (!send(m::Reply::ack, previous)) return;
       continue;
     }
     ++outcome_.askedAgain;
-    if (!send(m::Reply::nak, expected)) return finish();
+    if (!send(m::Reply::nak, expected)) return;
   }
-  if (const int error = sink.complete()) {
+  if (const int error = sink_->complete()) {
     outcome_.error = error;
     outcome_.end = End::fileFailed;
-    sink.abandon();
+    sink_->abandon();
   }
   begun_ = false;
-  return finish();
 }
 
 }  // namespace quentar::receive

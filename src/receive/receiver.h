@@ -102,6 +102,15 @@ class DumpReceiver {
  private:
   using Got = midi::MessageReader::Got;
   using Cause = SampleOutcome::Cause;
+  // The steps of a sample, each false where the sample ended there.
+  // The request, once the port is quiet.
+  bool ask(std::uint16_t sample, const ReceiveOptions& options, midi::ProgressSink* progress);
+  // The header, checked.
+  bool takeHeader(std::uint16_t sample, const ReceiveOptions& options);
+  // The file begun and the header acknowledged.
+  bool begin();
+  // Each packet, checked, stored and acknowledged; the file complete.
+  void takePackets(const ReceiveOptions& options, midi::ProgressSink* progress);
   bool send(sds_messages::Reply reply, std::uint8_t number);
   // Ends the sample early: the sampler told to cancel `number` where it
   // may still be sending; what came kept where asked for and where the
@@ -117,6 +126,7 @@ class DumpReceiver {
   std::uint8_t channel_ = 0;
   bool keepPartial_ = false;
   bool begun_ = false;  // the sink holds a file
+  Clock::time_point start_{};
   Header header_{};
   DumpSink* sink_ = nullptr;
   SampleOutcome outcome_;
