@@ -107,101 +107,97 @@ HostLookup FileTable::lookUpForOpen(std::string_view name, int fileNumber, std::
   return found;
 }
 
+FileTable::Handle FileTable::openHandle(const HostLookup& found, const std::string& dosPath, Purpose purpose) {
+  // Never waits for the other end of a FIFO, and never follows a link to
+  // a file that is to be replaced.
+  const int extraFlags = O_NONBLOCK | (purpose == Purpose::replace ? O_NOFOLLOW : 0);
+  Handle opened;
+  const auto openExisting = [&] { return openWithRetries(found.path, extraFlags, opened.writable, opened.writeRefusal); };
+  const auto create = [&] {
+    opened.fd = createExclusive(found.path, dosPath);
+    if (opened.fd >= 0) {
+      opened.writable = opened.madeEmpty = true;
+      if (found.status == HostLookup::Status::missing) fileSystem_.noteCreated(found);
+    } else if (opened.fd == -EEXIST) {
+      // Made by someone else meanwhile: open it as an existing file.
+      opened.fd = openExisting();
+    }
+  };
+  if (purpose == Purpose::readOnly) {
+    opened.fd = retryInterrupted([&] { return host_.openFile(found.path, O_RDONLY | extraFlags); });
+    opened.writeRefusal = EBADF;
+    // Gone since the search found it: read as an empty file, never made.
+    if (opened.fd == -ENOENT) opened.gone = true;
+    return opened;
+  }
+  // A name the view does not hold is made at once, with no failing open first.
+  if (found.status == HostLookup::Status::missing) {
+    create();
+  } else {
+    opened.fd = openExisting();
+  }
+  if (opened.fd == -ENOENT) create();
+  return opened;
+}
+
+void FileTable::judgeHandle(const HostLookup& found, const std::string& dosPath, Purpose purpose, Handle& opened,
+                            OpenFile& file) {
+  const bool toReplace = purpose == Purpose::replace;
+  if (toReplace && (opened.fd == -ELOOP || opened.fd == -ENXIO)) {
+    file.replaceName = true;  // a symbolic link or a socket: never opened
+    opened.fd = -1;
+    return;
+  }
+  if (opened.fd == -ENXIO) {
+    // A socket: no file, as a FIFO.
+    raiseFailure(note(kPathFileAccessError, dosPath, found.path, ENXIO));
+  }
+  if (opened.fd < 0) {
+    note(failureForErrno(-opened.fd, false), dosPath, found.path, -opened.fd);
+    raiseSystemFailure(-opened.fd, false);
+  }
+  if (opened.madeEmpty) return;
+  // What the name led to when it was opened decides.
+  HostStatus status;
+  const int known = host_.statusOfHandle(opened.fd, status);
+  const bool regular = known == 0 && status.kind == HostStatus::Kind::regular;
+  if (!regular && !toReplace) {
+    host_.closeFile(opened.fd);
+    raiseFailure(note(known < 0 ? failureForErrno(-known, false) : kPathFileAccessError, dosPath, found.path,
+                      known < 0 ? -known : 0));
+  }
+  file.replaceName = toReplace && (!regular || status.links != 1);
+  if (toReplace && !file.replaceName) {
+    // The name must still hold the file opened: one swapped meanwhile (a
+    // second link replaced by a plain file, whose old target now has one
+    // link left) is replaced, never written through.
+    HostStatus named;
+    const int now = host_.statusOf(found.path, named, false);
+    file.replaceName = now != 0 || named.device != status.device || named.inode != status.inode;
+  }
+  // O_NONBLOCK stays: reads and writes of a regular file never wait.
+  if (known != 0) return;
+  // Its size when opened is where reads end; a write of the run's own
+  // forgets it. A handle holds the same file for as long as it is open.
+  file.size = status.size;
+  file.knownEnd = status.size;
+  file.identityKnown = true;
+  file.device = status.device;
+  file.inode = status.inode;
+}
+
 OpenFile& FileTable::open(const HostLookup& found, const std::string& dosPath, int fileNumber, Purpose purpose,
                           std::optional<FileIdentity>* identity) {
   auto& slot = files_[static_cast<std::size_t>(fileNumber)];
-  const bool toReplace = purpose == Purpose::replace;
-  // Never waits for the other end of a FIFO, and never follows a link to
-  // a file that is to be replaced.
-  const int extraFlags = O_NONBLOCK | (toReplace ? O_NOFOLLOW : 0);
-  bool writable = false;
-  int writeRefusal = 0;
-  bool madeEmpty = false;
-  bool replaceName = false;
-  std::int64_t size = 0;
-  bool sizeKnown = false;
-  std::optional<FileIdentity> handleIdentity;
-  int handle = -1;
-  if (purpose == Purpose::readOnly) {
-    handle = retryInterrupted([&] { return host_.openFile(found.path, O_RDONLY | extraFlags); });
-    writeRefusal = EBADF;
-    if (handle == -ENOENT) {
-      // Gone since the search found it: read as an empty file, never made.
-      slot.emplace(OpenFile{-1, false, writeRefusal, found.path, dosPath, false, false, 0, 0, {}, 0, {}});
-      return *slot;
-    }
-  } else if (found.status == HostLookup::Status::missing) {
-    // A name the view does not hold: made at once, with no failing open first.
-    handle = createExclusive(found.path, dosPath);
-    if (handle >= 0) {
-      writable = madeEmpty = true;
-      fileSystem_.noteCreated(found);
-    } else if (handle == -EEXIST) {
-      handle = openWithRetries(found.path, extraFlags, writable, writeRefusal);
-    }
-  } else {
-    handle = openWithRetries(found.path, extraFlags, writable, writeRefusal);
-  }
-  if (handle == -ENOENT) {
-    handle = createExclusive(found.path, dosPath);
-    if (handle >= 0) {
-      writable = madeEmpty = true;
-      if (found.status == HostLookup::Status::missing) fileSystem_.noteCreated(found);
-    } else if (handle == -EEXIST) {
-      // Made by someone else meanwhile: open it as an existing file.
-      handle = openWithRetries(found.path, extraFlags, writable, writeRefusal);
-    }
-  }
-  if (toReplace && (handle == -ELOOP || handle == -ENXIO)) {
-    replaceName = true;  // a symbolic link or a socket: never opened
-    handle = -1;
-  } else if (handle == -ENXIO) {
-    // A socket: no file, as a FIFO.
-    raiseFailure(note(kPathFileAccessError, dosPath, found.path, ENXIO));
-  } else if (handle < 0) {
-    note(failureForErrno(-handle, false), dosPath, found.path, -handle);
-    raiseSystemFailure(-handle, false);
-  }
-  if (handle >= 0 && !madeEmpty) {
-    // What the name led to when it was opened decides.
-    HostStatus status;
-    const int known = host_.statusOfHandle(handle, status);
-    const bool regular = known == 0 && status.kind == HostStatus::Kind::regular;
-    if (!regular && !toReplace) {
-      host_.closeFile(handle);
-      raiseFailure(note(known < 0 ? failureForErrno(-known, false) : kPathFileAccessError, dosPath, found.path,
-                        known < 0 ? -known : 0));
-    }
-    replaceName = toReplace && (!regular || status.links != 1);
-    if (toReplace && !replaceName) {
-      // The name must still hold the file opened: one swapped meanwhile (a
-      // second link replaced by a plain file, whose old target now has one
-      // link left) is replaced, never written through.
-      HostStatus named;
-      const int now = host_.statusOf(found.path, named, false);
-      replaceName = now != 0 || named.device != status.device || named.inode != status.inode;
-    }
-    // O_NONBLOCK stays: reads and writes of a regular file never wait.
-    if (known == 0) {
-      size = status.size;
-      sizeKnown = true;
-    }
-    if (known == 0) {
-      handleIdentity = FileIdentity{status.device, status.inode};
-      if (identity) *identity = *handleIdentity;
-    }
-  }
-  slot.emplace(OpenFile{handle, writable, writable ? 0 : writeRefusal, found.path, dosPath, madeEmpty,
-                        replaceName, 0, size, {}, 0, {}});
-  // Its size when opened is where reads end; a write of the run's own
-  // forgets it.
-  if (sizeKnown) slot->knownEnd = size;
-  // A handle holds the same file for as long as it is open.
-  if (handleIdentity) {
-    slot->identityKnown = true;
-    slot->device = handleIdentity->device;
-    slot->inode = handleIdentity->inode;
-  }
+  Handle opened = openHandle(found, dosPath, purpose);
+  OpenFile file{.hostPath = found.path, .dosPath = dosPath};
+  if (!opened.gone) judgeHandle(found, dosPath, purpose, opened, file);
+  file.handle = opened.gone ? -1 : opened.fd;
+  file.writable = opened.writable;
+  file.writeRefusal = opened.writable ? 0 : opened.writeRefusal;
+  file.madeEmpty = opened.madeEmpty;
+  if (identity && file.identityKnown) *identity = FileIdentity{file.device, file.inode};
+  slot.emplace(std::move(file));
   return *slot;
 }
 

@@ -19,8 +19,8 @@ struct OpenFile {
   bool writable = false;
   // Why a file open for reading only could not be opened for writing.
   int writeRefusal = 0;
-  std::string hostPath;
-  std::string dosPath;  // the expanded DOS name it was opened under
+  std::string hostPath{};
+  std::string dosPath{};  // the expanded DOS name it was opened under
   bool madeEmpty = false;  // made by this open and not written since: empty, a file of its own
   // Opened to be replaced, and not a regular file of one link (or a link):
   // a new file takes its place.
@@ -28,9 +28,9 @@ struct OpenFile {
   std::int64_t offset = 0;  // 0-based offset of the next byte
   std::int64_t size = 0;    // when it was opened
   // Read-ahead: bytes of the file from bufferOffset on, as last read.
-  std::string buffer;
+  std::string buffer{};
   std::int64_t bufferOffset = 0;
-  std::string spare;  // where the next read-ahead block arrives
+  std::string spare{};  // where the next read-ahead block arrives
   // Where the file ends as far as the run knows (its size at the open), -1
   // where it does not: reads beyond it give 00h without asking the host.
   std::int64_t knownEnd = -1;
@@ -120,6 +120,19 @@ class FileTable {
   OpenFile& open(const HostLookup& found, const std::string& dosPath, int fileNumber, Purpose purpose,
                  std::optional<FileIdentity>* identity = nullptr);
   int createExclusive(const std::string& path, const std::string& dosPath);
+  // An open's steps: the handle, found or made (or the error negated)...
+  struct Handle {
+    int fd = -1;
+    bool writable = false;
+    int writeRefusal = 0;
+    bool madeEmpty = false;
+    bool gone = false;  // a voice file gone since the search: read as empty
+  };
+  Handle openHandle(const HostLookup& found, const std::string& dosPath, Purpose purpose);
+  // ... then what it holds decides: the failure raised, or the name to be
+  // replaced, its size and identity noted in `file`.
+  void judgeHandle(const HostLookup& found, const std::string& dosPath, Purpose purpose, Handle& opened,
+                   OpenFile& file);
   // Where the dump `dosPath` of the aliased voice file `voice` goes on the
   // host; an empty path where the rule does not apply.
   HostLookup dumpOf(const OpenFile& voice, const std::string& dosPath);
