@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "dos/chunked_vector.h"
 #include "failure_matchers.h"
 
 namespace quentar {
@@ -39,17 +38,6 @@ TEST(NameText, PastItsLimitsTheRunFails) {
   for (int i = 0; i < 3; ++i) refs.push_back(text.add(std::string(NameText::kLongest, static_cast<char>('a' + i))));
   EXPECT_FAILURE(text.add(std::string(NameText::kLongest, 'd')), kOutOfMemory);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(text[refs[static_cast<std::size_t>(i)]], std::string(NameText::kLongest, static_cast<char>('a' + i)));
-}
-
-TEST(ChunkedVector, ItemsAcrossChunks) {
-  ChunkedVector<int, 3> items;  // chunks of eight
-  for (int i = 0; i < 100; ++i) items.push_back(i * 3);
-  const int* first = &items[0];
-  for (int i = 100; i < 200; ++i) items.push_back(i * 3);
-  EXPECT_EQ(first, &items[0]);  // never moved
-  ASSERT_EQ(items.size(), 200u);
-  for (std::size_t i = 0; i < items.size(); ++i) ASSERT_EQ(items[i], static_cast<int>(i) * 3);
-  EXPECT_EQ(items.back(), 597);
 }
 
 }  // namespace
