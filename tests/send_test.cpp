@@ -405,7 +405,11 @@ TEST_F(SendTest, ExitStatuses) {
   EXPECT_EQ(finish(), exited(0));
   EXPECT_EQ(dir.read(".err").rfind("usage: quentar-send", 0), 0u);  // standard output, here the same file
   // No descriptors left for the pipe that hears Ctrl-C: the run ends at its
-  // start, the port untouched.
+  // start, the port untouched. (Under the sanitizers, their runtime needs
+  // descriptors of its own at such a limit: the plain build tells.)
+#if defined(__SANITIZE_ADDRESS__)
+  return;
+#endif
   const termios2 before = modes();
   const std::size_t sentBefore = received.size();
   const std::string script = std::string("ulimit -n 4; exec '") + QUENTAR_SEND_EXECUTABLE + "' " + port_ + " BIRD.SDS";
