@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "dump_builder.h"
@@ -194,10 +195,15 @@ TEST_F(SendTest, WhatIsNoMidiPortIsRefused) {
       {"hw:0,0,1", "quentar-send: hw:0,0,1: subdevice 1 cannot be chosen here; the device's first free subdevice "
                    "is used with hw:0,0\n"},
   };
+  // A device's kind comes from /sys; a machine without it refuses them all
+  // with the advice to mount it (the fixture trees test that).
+  const bool sysTells = std::filesystem::is_directory("/sys/dev/char");
   for (const auto& c : cases) {
     start({c.port, "BIRD.SDS"});
     EXPECT_EQ(finish(), exited(3)) << c.port;
-    EXPECT_EQ(dir.read(".err"), c.message);
+    if (sysTells || c.message.find(" device (") == std::string::npos) {
+      EXPECT_EQ(dir.read(".err"), c.message);
+    }
   }
   EXPECT_EQ(dir.read("A.SDS"), dumpOf(2));
   EXPECT_EQ(received, "");
