@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   TerminalOwner terminal(terminalDevice);
   PosixHostFiles host;
   DosFileSystem fileSystem(host, "/", host.workingDirectory());
-  ConsoleSetup setup(streams, standardOutput, terminal);
+  ConsoleSetup setup(streams, standardOutput, terminalDevice, terminal);
   Console console(setup.output(), setup.keys());
   // Beside a report of its own only: never into the report.
   StandardErrorWarnings warnings(standardError);

@@ -20,7 +20,8 @@ StandardStreams StandardStreams::ofThisProcess(TerminalDevice& device) {
   return streams;
 }
 
-ConsoleSetup::ConsoleSetup(const StandardStreams& streams, ByteSink& standardOutput, TerminalOwner& terminal)
+ConsoleSetup::ConsoleSetup(const StandardStreams& streams, ByteSink& standardOutput, TerminalDevice& device,
+                           TerminalOwner& terminal)
     : redirected_(standardOutput), terminal_(terminal) {
   std::string typedAhead;
   if (streams.display) typedAhead = terminal_.start(STDIN_FILENO, STDOUT_FILENO, streams.screen).typedAhead;
@@ -32,7 +33,7 @@ ConsoleSetup::ConsoleSetup(const StandardStreams& streams, ByteSink& standardOut
     screen_->start();
   }
   if (streams.keyboard) {
-    keys_ = std::make_unique<TerminalKeys>(STDIN_FILENO, typedAhead);
+    keys_ = std::make_unique<TerminalKeys>(device, STDIN_FILENO, typedAhead);
   } else {
     keys_ = std::make_unique<RedirectedKeys>(STDIN_FILENO);
   }

@@ -1,10 +1,6 @@
 #include "terminal/terminal_keys.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 #include "values/key_codes.h"
@@ -89,29 +85,6 @@ std::string takeKey(std::string& bytes) {
   return extended(final == '~' ? scanOfNumber(first) : scanOfFinal(final));
 }
 
-namespace {
-
-// Reads what the terminal has delivered, without waiting, up to `limit`
-// bytes; false when nothing was read.
-bool readDelivered(int fd, std::string& into, std::size_t limit) {
-  bool got = false;
-  while (into.size() < limit) {
-    pollfd waiting{fd, POLLIN, 0};
-    const int ready = ::poll(&waiting, 1, 0);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready != 1 || !(waiting.revents & POLLIN)) break;
-    char buffer[64];
-    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - into.size()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    into.append(buffer, static_cast<std::size_t>(n));
-    got = true;
-  }
-  return got;
-}
-
-}  // namespace
-
 bool startsWithPartialSequence(const std::string& bytes) {
   if (bytes.empty() || bytes[0] != kEscapeKey) return false;
   if (bytes.size() == 1) return true;
@@ -130,12 +103,19 @@ constexpr int kSequenceRestMs = 50;
 // queue, so that a type-ahead of thousands of keys costs no memory here.
 constexpr std::size_t kReadLimit = 4096;
 
-std::optional<std::string> TerminalKeys::poll() {
-  if (queue_.size() < kReadLimit) readDelivered(fd_, queue_, kReadLimit);
-  if (startsWithPartialSequence(queue_)) {
-    pollfd rest{fd_, POLLIN, 0};
-    if (::poll(&rest, 1, kSequenceRestMs) == 1) readDelivered(fd_, queue_, queue_.size() + kReadLimit);
+void TerminalKeys::take(std::size_t limit, int timeoutMs) {
+  while (queue_.size() < limit) {
+    char buffer[64];
+    const long n = device_.read(fd_, buffer, std::min(sizeof buffer, limit - queue_.size()), timeoutMs);
+    if (n <= 0) return;
+    queue_.append(buffer, static_cast<std::size_t>(n));
+    timeoutMs = 0;  // what follows is taken only as far as it has come
   }
+}
+
+std::optional<std::string> TerminalKeys::poll() {
+  if (queue_.size() < kReadLimit) take(kReadLimit, 0);
+  if (startsWithPartialSequence(queue_)) take(queue_.size() + kReadLimit, kSequenceRestMs);
   while (!queue_.empty()) {
     std::string key = takeKey(queue_);
     if (!key.empty()) return key;

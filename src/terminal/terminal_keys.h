@@ -10,16 +10,24 @@
 #include <string>
 
 #include "terminal/key_source.h"
+#include "terminal/terminal_device.h"
 
 namespace quentar {
 
 class TerminalKeys : public KeySource {
  public:
-  // `typedAhead` holds bytes already read from the terminal.
-  TerminalKeys(int fd, std::string typedAhead = {}) : fd_(fd), queue_(std::move(typedAhead)) {}
+  // Reads `fd` through `device`; `typedAhead` holds bytes already read
+  // from the terminal.
+  TerminalKeys(TerminalDevice& device, int fd, std::string typedAhead = {})
+      : device_(device), fd_(fd), queue_(std::move(typedAhead)) {}
   std::optional<std::string> poll() override;
 
  private:
+  // Takes what the terminal has delivered, waiting up to `timeoutMs` for
+  // the first byte, until `limit` bytes stand in the queue.
+  void take(std::size_t limit, int timeoutMs);
+
+  TerminalDevice& device_;
   int fd_;
   std::string queue_;
 };

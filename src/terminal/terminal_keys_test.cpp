@@ -62,7 +62,8 @@ TEST(TerminalKeys, EveryModeDecodesKeysAlike) {
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     ASSERT_EQ(::write(ends[1], c.delivered.data(), c.delivered.size()), static_cast<ssize_t>(c.delivered.size()));
-    TerminalKeys keys(ends[0]);
+    PosixTerminalDevice device;
+    TerminalKeys keys(device, ends[0]);
     std::vector<std::string> got;
     for (std::size_t i = 0; i < c.keys.size(); ++i) got.push_back(keys.poll().value_or("end"));
     EXPECT_EQ(got, c.keys) << c.delivered.substr(1);
