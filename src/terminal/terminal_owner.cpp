@@ -76,31 +76,34 @@ bool endingSignalWaits() {
   return false;
 }
 
+// Raises `signal` with its default action, not held meanwhile.
+void raiseByDefault(int signal) {
+  setHandler(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);
+}
+
 void onStopSignal(int) {
   const int saved = errno;
   if (servedOwner) servedOwner->restoreForSignal();
-  setHandler(SIGTSTP, SIG_DFL);
+  raiseByDefault(SIGTSTP);
+  // Continued: to go on in the foreground, or to end (kill %1 sends
+  // SIGTERM and SIGCONT; a closed terminal SIGHUP and SIGCONT).
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
-  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  ::raise(SIGTSTP);
-  // Continued: to go on in the foreground, or to end (kill %1 sends
-  // SIGTERM and SIGCONT; a closed terminal SIGHUP and SIGCONT).
   ::sigprocmask(SIG_BLOCK, &stop, nullptr);
   setHandler(SIGTSTP, onStopSignal);
-  if (servedOwner && !servedOwner->resumeAfterStop(endingSignalWaits()) && !endingSignalWaits()) {
+  const bool ending = endingSignalWaits();
+  if (servedOwner && !servedOwner->resumeAfterStop(ending) && !ending) {
     // In the background with no signal to end it: it ends as a hang-up
     // would, or as SIGTERM where hang-ups were ignored at its start.
     struct sigaction hangUp {};
     const bool hangUpIgnored = ::sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler == SIG_IGN;
-    const int signal = hangUpIgnored ? SIGTERM : SIGHUP;
-    setHandler(signal, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(signal);
+    raiseByDefault(hangUpIgnored ? SIGTERM : SIGHUP);
   }
   errno = saved;
 }
