@@ -24,6 +24,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,18 +34,22 @@
 namespace {
 
 using namespace quentar::sampler;
+using quentar::sds_messages::Reply;
 
 volatile std::sig_atomic_t stopped = 0;
 void onStop(int signal) { stopped = signal; }
 
 constexpr const char* kUsage =
-    "usage: quentar-sampler [--slot N=FILE]... [--channel N] [--fault NAME]... [--stats] [-- COMMAND...]\n"
+    "usage: quentar-sampler [--slot N=FILE]... [--channel N] [--fault NAME]... [--save DIR] [--log FILE]\n"
+    "                       [--stats] [-- COMMAND...]\n"
     "       quentar-sampler --help | --version\n"
     "A sampler on a pseudo-terminal: it prints its port (or runs COMMAND with it in $PORT and in place\n"
     "of an argument PORT), keeps the dumps sent to it in slots by their sample numbers and sends a slot's\n"
     "dump when asked for it, with the Sample Dump Standard's handshake.\n"
     "  --slot N=FILE   slot N holds the dump file FILE\n"
     "  --channel N     answers on channel N (0 to 127; 0)\n"
+    "  --save DIR      when it ends, writes each dump it was sent to DIR/SNNNNN.SDS (never over a file)\n"
+    "  --log FILE      writes a line for each whole message it hears and sends, with its time (a new file)\n"
     "  --stats         after COMMAND, prints its seconds and its peak memory in KiB\n"
     "  --fault NAME    how it misbehaves when it sends a dump (K: a packet, from 0):\n"
     "    open-loop       sends without waiting for replies\n"
@@ -56,7 +62,17 @@ constexpr const char* kUsage =
     "    repeat-always=K ... after every ACK, for ever\n"
     "    stop=K          falls silent before packet K\n"
     "    cancel=K        sends CANCEL in place of packet K\n"
-    "    lose=K          never sends packet K (with open-loop)\n";
+    "    lose=K          never sends packet K (with open-loop)\n"
+    "  and when it is sent a dump (M: a message of it, 0 the header, K + 1 packet K):\n"
+    "    silent          listens without answering\n"
+    "    silent-from=M   ... from message M on\n"
+    "    nak=M           refuses message M with NAK once (repeatable: once more)\n"
+    "    nak-always=M    ... every time\n"
+    "    wait=M[:MS]     answers message M with WAIT, then ACK after MS milliseconds (without: never)\n"
+    "    answer-cancel=M answers message M with CANCEL, and drops the dump\n"
+    "    no-reply=M      keeps message M but never answers it\n"
+    "    ack-cancel=M    answers message M with ACK and CANCEL in one write\n"
+    "    late=MS         sends every reply MS milliseconds late\n";
 
 // Ends the process as `status` from waitpid says the command ended.
 [[noreturn]] void endAs(int status) {
@@ -85,10 +101,35 @@ void endCommand(pid_t child) {
   ::waitpid(child, nullptr, 0);
 }
 
+// The number a reply to message M carries: 0 for the header.
+std::uint8_t packetNumber(std::size_t message) {
+  return static_cast<std::uint8_t>(message == 0 ? 0 : (message - 1) % 128);
+}
+
+// A count or index as the options give it: digits only.
+bool number(const std::string& text, std::size_t& value) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  value = std::stoul(text);
+  return true;
+}
+
 bool fault(const std::string& text, Faults& faults) {
   const auto equals = text.find('=');
   const std::string name = text.substr(0, equals);
-  const std::size_t k = equals == std::string::npos ? 0 : std::strtoul(text.c_str() + equals + 1, nullptr, 10);
+  std::string argument = equals == std::string::npos ? "" : text.substr(equals + 1);
+  // wait=M:MS: the ACK after MS milliseconds.
+  std::optional<Clock::duration> then;
+  if (const auto colon = argument.find(':'); name == "wait" && colon != std::string::npos) {
+    std::size_t ms = 0;
+    if (!number(argument.substr(colon + 1), ms)) return false;
+    then = std::chrono::milliseconds(ms);
+    argument.resize(colon);
+  }
+  const bool flag = name == "open-loop" || name == "noise" || name == "nak-empty" || name == "cancel-empty" ||
+                    name == "silent";
+  std::size_t k = 0;
+  if (flag ? equals != std::string::npos : !number(argument, k)) return false;
+  ReplyFaults& replies = faults.replies;
   if (name == "open-loop") faults.openLoop = true;
   else if (name == "noise") faults.noise = true;
   else if (name == "nak-empty") faults.emptySlot = Faults::EmptySlot::nak;
@@ -100,8 +141,92 @@ bool fault(const std::string& text, Faults& faults) {
   else if (name == "stop") faults.stopAt = k;
   else if (name == "cancel") faults.cancelAt = k;
   else if (name == "lose") faults.lose.insert(k);
+  else if (name == "silent") replies.silentFrom = 0;
+  else if (name == "silent-from") replies.silentFrom = k;
+  else if (name == "nak") ++replies.nak[k];
+  else if (name == "nak-always") replies.nak[k] = std::numeric_limits<int>::max();
+  else if (name == "wait") replies.wait[k] = then;
+  else if (name == "answer-cancel") replies.cancelAt = k;
+  else if (name == "no-reply") replies.lost.insert(k);
+  else if (name == "ack-cancel") replies.extra.emplace(k, ReplyFaults::Extra{{}, Reply::cancel, packetNumber(k)});
+  else if (name == "late") replies.after = std::chrono::milliseconds(k);
   else return false;
   return true;
+}
+
+// --log: one line a whole message, each way, with its time from the start:
+// "0.041730 in packet 0", "0.041802 out ack 0".
+class MessageLog {
+ public:
+  MessageLog(int fd, Clock::time_point start) : fd_(fd), start_(start) {}
+  void note(const char* way, quentar::sds_messages::MessageScanner& scanner, const std::uint8_t* bytes,
+            std::size_t size, Clock::time_point at) {
+    for (std::size_t i = 0; i < size; ++i) {
+      if (const auto message = scanner.take(bytes[i])) line(way, *message, at);
+    }
+  }
+  bool failed() const { return failed_; }
+  quentar::sds_messages::MessageScanner in, out;
+
+ private:
+  void line(const char* way, std::span<const std::uint8_t> m, Clock::time_point at) {
+    namespace sm = quentar::sds_messages;
+    char what[64];
+    const std::uint8_t kind = m.size() > 4 && m[1] == sm::kNonRealTime ? m[3] : 0;
+    const char* reply = kind == 0x7F ? "ack" : kind == 0x7E ? "nak" : kind == 0x7D ? "cancel" : kind == 0x7C ? "wait" : nullptr;
+    if (kind == sm::kDumpHeader && m.size() == sm::kHeaderSize) std::snprintf(what, sizeof what, "header sample %u", sm::get14(&m[4]));
+    else if (kind == sm::kDataPacket && m.size() == sm::kPacketSize) std::snprintf(what, sizeof what, "packet %u", m[4]);
+    else if (kind == sm::kDumpRequest && m.size() == sm::kRequestSize) std::snprintf(what, sizeof what, "request %u", sm::get14(&m[4]));
+    else if (reply && m.size() == sm::kReplySize) std::snprintf(what, sizeof what, "%s %u", reply, m[4]);
+    else std::snprintf(what, sizeof what, "message of %zu bytes", m.size());
+    char text[128];
+    const int n = std::snprintf(text, sizeof text, "%.6f %s %s\n",
+                                std::chrono::duration<double>(at - start_).count(), way, what);
+    for (int done = 0; done < n && !failed_;) {
+      const ssize_t w = ::write(fd_, text + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) failed_ = true;
+      else done += static_cast<int>(w);
+    }
+  }
+  int fd_;
+  Clock::time_point start_;
+  bool failed_ = false;
+};
+
+// Writes all of `bytes` to `fd`; false on an error.
+bool writeAll(int fd, const std::uint8_t* bytes, std::size_t size) {
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t n = ::write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// --save: each dump it was sent, as SNNNNN.SDS in the directory, never over
+// a file that is there. False when one could not be saved.
+bool saveReceived(int directory, const char* shown, const SamplerModel& model) {
+  bool saved = true;
+  for (const std::uint16_t sample : model.received) {
+    char name[16];
+    std::snprintf(name, sizeof name, "S%05u.SDS", sample);
+    const Bytes& dump = model.slots.at(sample);
+    const int fd = ::openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const bool done = fd >= 0 && writeAll(fd, dump.data(), dump.size());
+    const int error = errno;
+    if (fd >= 0 && ::close(fd) != 0 && done) {
+      std::fprintf(stderr, "quentar-sampler: %s/%s: %s\n", shown, name, std::strerror(errno));
+      saved = false;
+    } else if (!done) {
+      std::fprintf(stderr, "quentar-sampler: %s/%s: %s\n", shown, name,
+                   error == EEXIST ? "a file of that name is there: not saved" : std::strerror(error));
+      if (fd >= 0) ::unlinkat(directory, name, 0);
+      saved = false;
+    }
+  }
+  return saved;
 }
 
 int usage() {
@@ -116,6 +241,8 @@ int main(int argc, char** argv) {
   Faults faults;
   unsigned channel = 0;
   bool stats = false;
+  const char* saveTo = nullptr;
+  const char* logTo = nullptr;
   std::vector<std::string> command;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -133,23 +260,43 @@ int main(int argc, char** argv) {
     }
     if (a == "--stats") {
       stats = true;
+    } else if (a == "--save" && i + 1 < argc) {
+      saveTo = argv[++i];
+    } else if (a == "--log" && i + 1 < argc) {
+      logTo = argv[++i];
     } else if (a == "--slot" && i + 1 < argc) {
       const std::string spec = argv[++i];
       const auto equals = spec.find('=');
-      if (equals == std::string::npos) return usage();
+      std::size_t slot = 0;
+      if (equals == std::string::npos || !number(spec.substr(0, equals), slot) || slot > 16383) return usage();
       if (::access(spec.c_str() + equals + 1, R_OK) != 0) {
         std::fprintf(stderr, "quentar-sampler: cannot read %s\n", spec.c_str() + equals + 1);
         return 1;
       }
-      slotFiles.emplace_back(static_cast<std::uint16_t>(std::strtoul(spec.c_str(), nullptr, 10)),
-                             spec.substr(equals + 1));
+      slotFiles.emplace_back(static_cast<std::uint16_t>(slot), spec.substr(equals + 1));
     } else if (a == "--channel" && i + 1 < argc) {
-      channel = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10)) & 0x7F;
+      std::size_t n = 0;
+      if (!number(argv[++i], n) || n > 127) return usage();
+      channel = static_cast<unsigned>(n);
     } else if (a == "--fault" && i + 1 < argc) {
       if (!fault(argv[++i], faults)) return usage();
     } else {
       return usage();
     }
+  }
+
+  // Both decided before the command runs: a directory that is there, and
+  // a log that is a new file.
+  const int saveDirectory = saveTo ? ::open(saveTo, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+  if (saveTo && saveDirectory < 0) {
+    std::fprintf(stderr, "quentar-sampler: %s: %s\n", saveTo, std::strerror(errno));
+    return 1;
+  }
+  const int logFd = logTo ? ::open(logTo, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644) : -1;
+  if (logTo && logFd < 0) {
+    std::fprintf(stderr, "quentar-sampler: %s: %s\n", logTo,
+                 errno == EEXIST ? "a file of that name is there; name a new one for the log" : std::strerror(errno));
+    return 1;
   }
 
   int master = -1;
@@ -191,6 +338,7 @@ int main(int argc, char** argv) {
   // Loaded after the command has started, so that the command's peak
   // memory owes nothing to the slots.
   SamplerModel model(static_cast<std::uint8_t>(channel), Clock::duration::zero());
+  MessageLog log(logFd, started);
   model.faults = faults;
   for (const auto& [slot, file] : slotFiles) {
     std::ifstream in(file, std::ios::binary);
@@ -201,34 +349,40 @@ int main(int argc, char** argv) {
   // The slave stays open here, so that the master reads nothing but what
   // the programs write, and no hang-up when one of them ends.
   while (!stopped) {
-    const auto now = Clock::now();
     int timeout = child > 0 ? 20 : -1;
     if (const auto next = model.nextEvent()) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - now).count();
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
       timeout = static_cast<int>(std::max<long long>(0, std::min<long long>(left, timeout < 0 ? left : timeout)));
     }
     pollfd ready{master, POLLIN, 0};
     if (::poll(&ready, 1, timeout) == 1) {
       std::uint8_t bytes[4096];
       const ssize_t n = ::read(master, bytes, sizeof bytes);
-      if (n > 0) model.hear(bytes, static_cast<std::size_t>(n), Clock::now());
+      if (n > 0) {
+        const auto at = Clock::now();
+        model.hear(bytes, static_cast<std::size_t>(n), at);
+        if (logFd >= 0) log.note("in", log.in, bytes, static_cast<std::size_t>(n), at);
+      }
     }
-    const Bytes out = model.advance(Clock::now());
-    for (std::size_t done = 0; done < out.size();) {
-      const ssize_t n = ::write(master, out.data() + done, out.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
+    const auto now = Clock::now();
+    const Bytes out = model.advance(now);
+    if (logFd >= 0) log.note("out", log.out, out.data(), out.size(), now);
+    writeAll(master, out.data(), out.size());
     if (child > 0 && ::wait4(child, &status, WNOHANG, &usage) == child) break;
   }
-  if (stopped) {
-    if (child > 0) endCommand(child);
-    endAs(W_EXITCODE(0, stopped));
-  }
-  if (child > 0 && stats) {
+  if (stopped && child > 0) endCommand(child);
+  if (!stopped && child > 0 && stats) {
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     std::fprintf(stderr, "%.4f %ld\n", seconds, usage.ru_maxrss);
   }
-  if (child > 0) endAs(status);
-  return 0;
+  // What it was sent is kept however the run ended; a dump not saved or a
+  // log not written makes a run that succeeded fail.
+  bool kept = saveDirectory < 0 || saveReceived(saveDirectory, saveTo, model);
+  if (logFd >= 0 && (log.failed() || ::close(logFd) != 0)) {
+    std::fprintf(stderr, "quentar-sampler: %s: the log could not be written whole\n", logTo);
+    kept = false;
+  }
+  if (stopped) endAs(W_EXITCODE(0, stopped));
+  if (!kept && (child <= 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 0))) status = W_EXITCODE(1, 0);
+  endAs(status);
 }

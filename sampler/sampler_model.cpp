@@ -11,21 +11,70 @@ using namespace std::chrono_literals;
 
 void SamplerModel::queue(Bytes bytes, Clock::time_point at) {
   if (faults.noise) {
-    // Another device's reply and a message of another maker before it,
-    // a clock tick and a start byte of real time inside it.
-    const Bytes other = {0xF0, 0x7E, static_cast<std::uint8_t>((channel_ + 1) & 0x7F), 0x7F, 0x00, 0xF7,
-                         0xF0, 0x43, 0x10, 0x4C, 0x00, 0xF7, 0xFE};
+    // Another device's refusal, a message broken by a status byte, a
+    // CANCEL cut short and a message of another maker before it; a clock
+    // tick and a start byte of real time inside it.
+    const auto other = static_cast<std::uint8_t>((channel_ + 1) & 0x7F);
+    const Bytes noise = {0xF0, 0x7E, other, 0x7E, 0x00, 0xF7, 0xF0, 0x7E, channel_, 0x7E, 0x90, 0xF7,
+                         0xF0, 0x7E, channel_, 0x7D, 0xF0, 0x43, 0x10, 0x4C, 0x00, 0xF7, 0xFE};
     bytes.insert(bytes.begin() + std::min<std::ptrdiff_t>(3, static_cast<std::ptrdiff_t>(bytes.size())), {0xF8, 0xFA});
-    bytes.insert(bytes.begin(), other.begin(), other.end());
+    bytes.insert(bytes.begin(), noise.begin(), noise.end());
   }
   const Clock::time_point start = std::max(at, lineFree_);
   lineFree_ = start + byteTime_ * static_cast<int>(bytes.size());
-  outbox_.emplace_back(lineFree_, std::move(bytes));
+  queueAt(lineFree_, std::move(bytes));
+}
+
+void SamplerModel::queueAt(Clock::time_point due, Bytes bytes) {
+  const auto later = std::upper_bound(outbox_.begin(), outbox_.end(), due,
+                                      [](Clock::time_point t, const auto& entry) { return t < entry.first; });
+  outbox_.emplace(later, due, std::move(bytes));
+}
+
+void SamplerModel::queueLater(Bytes bytes, Clock::time_point at) {
+  // A reply held back: it leaves when its time comes, beside what the line
+  // sends meanwhile.
+  queueAt(at + byteTime_ * static_cast<int>(bytes.size()), std::move(bytes));
 }
 
 void SamplerModel::reply(m::Reply kind, std::uint8_t number, Clock::time_point at) {
   const auto message = m::replyMessage(channel_, kind, number);
   queue(Bytes(message.begin(), message.end()), at);
+}
+
+Bytes SamplerModel::replyBytes(m::Reply kind, std::uint8_t number) const {
+  const auto message = m::replyMessage(channel_, kind, number);
+  return Bytes(message.begin(), message.end());
+}
+
+SamplerModel::Taken SamplerModel::answer(std::size_t index, std::uint8_t number, Clock::time_point arrived) {
+  ReplyFaults& replies = faults.replies;  // the NAKs given are counted off
+  const Clock::time_point at = arrived + replies.after;
+  Taken taken = Taken::yes;
+  Bytes now;
+  if (replies.cancelAt == index) {
+    now = replyBytes(m::Reply::cancel, number);
+    taken = Taken::cancelled;
+  } else if (replies.silentFrom && index >= *replies.silentFrom) {
+  } else if (const auto nak = replies.nak.find(index); nak != replies.nak.end() && nak->second > 0) {
+    --nak->second;
+    now = replyBytes(m::Reply::nak, number);
+    taken = Taken::refused;
+  } else if (replies.lost.count(index)) {
+  } else if (const auto wait = replies.wait.find(index); wait != replies.wait.end()) {
+    now = replyBytes(m::Reply::wait, number);
+    if (wait->second) queueLater(replyBytes(m::Reply::ack, number), at + *wait->second);
+  } else {
+    now = replyBytes(m::Reply::ack, number);
+  }
+  const auto [first, last] = replies.extra.equal_range(index);
+  for (auto e = first; e != last; ++e) {
+    const Bytes extra = replyBytes(e->second.reply, e->second.number);
+    if (e->second.after == Clock::duration::zero()) now.insert(now.end(), extra.begin(), extra.end());
+    else queueLater(extra, arrived + e->second.after);
+  }
+  if (!now.empty()) queue(std::move(now), at);
+  return taken;
 }
 
 void SamplerModel::sendMessage(std::size_t i, Clock::time_point at) {
@@ -100,8 +149,9 @@ void SamplerModel::handle(std::span<const std::uint8_t> message, Clock::time_poi
     // A dump of no packets is whole at its header; cancelled at once, it
     // was never taken.
     if (justStored_ && answer->reply == m::Reply::cancel) {
-      if (justStored_->second) slots[justStored_->first] = *justStored_->second;
-      else slots.erase(justStored_->first);
+      if (justStored_->before) slots[justStored_->sample] = *justStored_->before;
+      else slots.erase(justStored_->sample);
+      if (!justStored_->receivedBefore) received.erase(justStored_->sample);
     }
     justStored_.reset();
     if (!sending_ || faults.openLoop) return;
@@ -141,28 +191,31 @@ void SamplerModel::handle(std::span<const std::uint8_t> message, Clock::time_poi
     incomingSample_ = fields.sample;
     expectedPackets_ = static_cast<std::size_t>(m::packetsFor(fields.length, fields.bits));
     incomingPackets_ = 0;
-    receiving_ = true;
-    reply(m::Reply::ack, 0, at);
+    receiving_ = answer(0, 0, at) == Taken::yes;
   } else if (kind == m::kDataPacket && receiving_ && message.size() == m::kPacketSize) {
     const std::uint8_t number = message[m::kPacketNumberAt];
     if (m::packetProblem(message, channel_, number)) {
       reply(m::Reply::nak, number, at);
       return;
     }
-    if (number == incomingPackets_ % 128) {
-      incoming_.insert(incoming_.end(), message.begin(), message.end());
-      ++incomingPackets_;
-    }
-    reply(m::Reply::ack, number, at);
+    // A packet again whose ACK it sent is taken once.
+    const bool again = number != incomingPackets_ % 128;
+    const Taken taken = answer(again ? incomingPackets_ : incomingPackets_ + 1, number, at);
+    if (taken == Taken::cancelled) receiving_ = false;
+    if (taken != Taken::yes || again) return;
+    incoming_.insert(incoming_.end(), message.begin(), message.end());
+    ++incomingPackets_;
   } else {
     return;
   }
   if (receiving_ && incomingPackets_ == expectedPackets_) {
     if (expectedPackets_ == 0) {
       const auto there = slots.find(incomingSample_);
-      justStored_.emplace(incomingSample_, there == slots.end() ? std::nullopt : std::optional<Bytes>(there->second));
+      justStored_ = Stored{incomingSample_, there == slots.end() ? std::nullopt : std::optional<Bytes>(there->second),
+                           received.count(incomingSample_) > 0};
     }
     slots[incomingSample_] = incoming_;
+    received.insert(incomingSample_);
     receiving_ = false;
   }
 }

@@ -3,12 +3,14 @@
 // trying the transfer programs without hardware. It holds dumps in slots;
 // it receives a dump sent to it (ACK or NAK for each message) and stores
 // it under the header's sample number (a header outside the standard's
-// ranges it refuses with CANCEL, and keeps nothing of it); and it answers a Dump Request for a
-// slot the way the standard's sender does: the header, then up to 2 s for
-// its reply, then each packet with up to 20 ms for its reply; ACK goes on,
-// NAK sends it again, WAIT pauses until the next reply, CANCEL stops, no
-// reply goes on; the header it sends names the slot. Faults can be chosen. Time is given from outside, so that
-// the same model runs on a simulated clock and on a real one.
+// ranges it refuses with CANCEL, and keeps nothing of it); and it answers
+// a Dump Request for a slot the way the standard's sender does: the
+// header, then up to 2 s for its reply, then each packet with up to 20 ms
+// for its reply; ACK goes on, NAK sends it again, WAIT pauses until the
+// next reply, CANCEL stops, no reply goes on; the header it sends names
+// the slot. Faults can be chosen, for the dumps it sends and for its
+// answers to the dumps it is sent. Time is given from outside, so that the
+// same model runs on a simulated clock and on a real one.
 
 #include <chrono>
 #include <cstddef>
@@ -20,11 +22,29 @@
 #include <vector>
 
 #include "sds_messages/message_scanner.h"
+#include "sds_messages/messages.h"
 
 namespace quentar::sampler {
 
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
+
+// How it answers a dump sent to it. M is a message of that dump: 0 its
+// header, K + 1 its packet K; a message sent again is the same M.
+struct ReplyFaults {
+  struct Extra {
+    Clock::duration after{};  // after M has arrived; zero: in the same write as M's reply
+    sds_messages::Reply reply = sds_messages::Reply::ack;
+    std::uint8_t number = 0;
+  };
+  Clock::duration after{};                 // every reply so long after its message has arrived
+  std::map<std::size_t, int> nak;          // M refused with NAK so many times
+  std::map<std::size_t, std::optional<Clock::duration>> wait;  // WAIT for M, its ACK so much later (never: none)
+  std::optional<std::size_t> cancelAt;     // CANCEL for M: the dump is dropped
+  std::set<std::size_t> lost;              // M kept, its reply never sent
+  std::optional<std::size_t> silentFrom;   // from M on, it listens without answering
+  std::multimap<std::size_t, Extra> extra;  // further replies when M has arrived
+};
 
 struct Faults {
   std::set<std::size_t> corrupt;   // packets (from 0) whose first sending has a wrong checksum
@@ -37,7 +57,8 @@ struct Faults {
   enum class EmptySlot { silence, nak, cancel } emptySlot = EmptySlot::silence;
   std::optional<std::uint16_t> headerSample;  // the header names this sample, not the slot
   bool openLoop = false;  // sends without waiting for replies
-  bool noise = false;     // real-time bytes inside messages, other channels' messages between
+  bool noise = false;     // real-time bytes inside messages; other channels', makers' and broken messages between
+  ReplyFaults replies;
 };
 
 class SamplerModel {
@@ -45,6 +66,7 @@ class SamplerModel {
   SamplerModel(std::uint8_t channel, Clock::duration byteTime) : channel_(channel), byteTime_(byteTime) {}
 
   std::map<std::uint16_t, Bytes> slots;
+  std::set<std::uint16_t> received;  // the slots that hold a dump sent to it
   Faults faults;
 
   // Bytes from the computer, arrived at `at`.
@@ -65,6 +87,12 @@ class SamplerModel {
   void next(Clock::time_point at);
   void queue(Bytes bytes, Clock::time_point at);
   void reply(sds_messages::Reply reply, std::uint8_t number, Clock::time_point at);
+  Bytes replyBytes(sds_messages::Reply reply, std::uint8_t number) const;
+  void queueAt(Clock::time_point due, Bytes bytes);
+  void queueLater(Bytes bytes, Clock::time_point at);
+  // Answers message `index` of the dump sent to it as the faults say.
+  enum class Taken { yes, refused, cancelled };
+  Taken answer(std::size_t index, std::uint8_t number, Clock::time_point arrived);
 
   std::uint8_t channel_;
   Clock::duration byteTime_;
@@ -88,7 +116,12 @@ class SamplerModel {
   std::size_t incomingPackets_ = 0;
   std::size_t expectedPackets_ = 0;
   // A dump of no packets just stored, and what its slot held before.
-  std::optional<std::pair<std::uint16_t, std::optional<Bytes>>> justStored_;
+  struct Stored {
+    std::uint16_t sample = 0;
+    std::optional<Bytes> before;
+    bool receivedBefore = false;
+  };
+  std::optional<Stored> justStored_;
 };
 
 }  // namespace quentar::sampler

@@ -6,6 +6,7 @@
 
 #include "dump_builder.h"
 #include "sampler/sampler_model.h"
+#include "simulated_line.h"
 
 namespace quentar::receive {
 namespace {
@@ -20,59 +21,7 @@ Bytes makeDump(std::size_t packets) {
   return Bytes(dump.begin(), dump.end());
 }
 
-// The simulated sampler on a MIDI cable, with a simulated clock: what the
-// receiver writes reaches it once it has left at MIDI speed.
-class SimulatedLine : public midi::MidiPort, public midi::MidiClock {
- public:
-  SimulatedLine() : model(0, midi::kMidiByteTime) {}
-  sampler::SamplerModel model;
-  Bytes written;  // all the receiver wrote
-  // The user's Ctrl-C, once the clock reaches this.
-  std::optional<Clock::time_point> interruptAt;
-  // The interface unplugged: the port hangs up once the clock reaches this.
-  std::optional<Clock::time_point> hangUpAt;
-  volatile std::sig_atomic_t interrupted = 0;
-
-  midi::PortResult write(const std::uint8_t* bytes, std::size_t size, Clock::time_point) override {
-    take(model.advance(now_));
-    written.insert(written.end(), bytes, bytes + size);
-    model.hear(bytes, size, now_ + midi::kMidiByteTime * static_cast<int>(size));
-    return {};
-  }
-  void offer(const std::uint8_t* bytes, std::size_t size, Clock::time_point deadline) override {
-    write(bytes, size, deadline);
-  }
-  midi::PortResult read(std::uint8_t* into, std::size_t size, Clock::time_point deadline) override {
-    for (;;) {
-      if (interruptAt && now_ >= *interruptAt) interrupted = SIGINT;
-      if (interrupted) return {midi::PortResult::Status::stopped, 0, 0};
-      if (hangUpAt && now_ >= *hangUpAt) return {midi::PortResult::Status::hungUp, 0, 0};
-      if (!inbox_.empty()) {
-        const std::size_t n = std::min(size, inbox_.size());
-        std::copy_n(inbox_.begin(), n, into);
-        inbox_.erase(inbox_.begin(), inbox_.begin() + static_cast<std::ptrdiff_t>(n));
-        return {midi::PortResult::Status::done, n, 0};
-      }
-      auto next = model.nextEvent();
-      for (const auto& at : {interruptAt, hangUpAt}) {
-        if (at && (!next || *at < *next)) next = std::max(now_, *at);
-      }
-      if (!next || *next > deadline) {
-        now_ = std::max(now_, deadline);
-        return {midi::PortResult::Status::timedOut, 0, 0};
-      }
-      now_ = std::max(now_, *next);
-      take(model.advance(now_));
-    }
-  }
-  Clock::duration byteTime() const override { return midi::kMidiByteTime; }
-  Clock::time_point now() override { return now_; }
-
- private:
-  void take(const Bytes& bytes) { inbox_.insert(inbox_.end(), bytes.begin(), bytes.end()); }
-  Clock::time_point now_{};
-  Bytes inbox_;
-};
+using testing::SimulatedLine;
 
 // The dump as the file would get it, and what became of it.
 class MemorySink : public DumpSink {
