@@ -17,6 +17,7 @@
 
 #include "dump_builder.h"
 #include "run_program.h"
+#include "sampler_program.h"
 #include "temp_dir.h"
 
 namespace quentar {
@@ -53,35 +54,7 @@ std::vector<std::string> namesIn(const testing::TempDir& dir) {
   return names;
 }
 
-// The simulated sampler serving on its own, its port read from its output.
-class Sampler {
- public:
-  Sampler(const testing::TempDir& dir, const std::vector<std::string>& arguments) {
-    int out[2];
-    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    pid_ = testing::startProgram(QUENTAR_SAMPLER_EXECUTABLE, dir.path(), arguments, out[1], -1);
-    ::close(out[1]);
-    const auto deadline = Clock::now() + 30s;
-    while (port.find('\n') == std::string::npos && Clock::now() < deadline) {
-      pollfd ready{out[0], POLLIN, 0};
-      if (::poll(&ready, 1, 100) != 1) continue;
-      char buffer[256];
-      const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      port.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(out[0]);
-    if (!port.empty()) port.pop_back();
-  }
-  ~Sampler() {
-    ::kill(pid_, SIGTERM);
-    waitWithin(pid_);
-  }
-  std::string port;
-
- private:
-  int pid_ = -1;
-};
+using Sampler = testing::SamplerProgram;
 
 class ReceiveTest : public ::testing::Test {
  protected:

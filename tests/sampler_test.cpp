@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 
+#include "dump_builder.h"
 #include "run_program.h"
 #include "sampler/sampler_model.h"
 #include "sds_messages/messages.h"
@@ -47,7 +48,39 @@ TEST(Sampler, EndsAsItsCommandEnded) {
   }
   EXPECT_EQ(WEXITSTATUS(rawStatusWithin(startSampler(dir, {"--help"}))), 0);
   EXPECT_EQ(dir.read(".out").rfind("usage: quentar-sampler", 0), 0u);
-  EXPECT_EQ(WEXITSTATUS(rawStatusWithin(startSampler(dir, {"--bogus"}))), 2);
+  // Options it cannot take are refused before anything runs.
+  for (const char* bad : {"--bogus", "--fault=nak", "nak=x", "nak=", "silent=3", "wait=2:", "wait=2:x"}) {
+    const std::vector<std::string> arguments =
+        std::string(bad).rfind("--", 0) == 0 ? std::vector<std::string>{bad}
+                                             : std::vector<std::string>{"--fault", bad, "--", "true"};
+    EXPECT_EQ(WEXITSTATUS(rawStatusWithin(startSampler(dir, arguments))), 2) << bad;
+  }
+  for (const auto& bad : std::vector<std::vector<std::string>>{{"--channel", "128"}, {"--slot", "16384=x"}}) {
+    EXPECT_EQ(WEXITSTATUS(rawStatusWithin(startSampler(dir, bad))), 2) << bad[0];
+  }
+}
+
+// What it saves and logs goes to new files only: a log or a saved dump
+// over a file that is there is refused, the file kept, and the run fails.
+TEST(Sampler, SavesAndLogsNeverOverAFile) {
+  testing::TempDir dir;
+  dir.write("LOG", "mine");
+  EXPECT_EQ(WEXITSTATUS(rawStatusWithin(startSampler(dir, {"--log", "LOG", "--", "true"}))), 1);
+  EXPECT_EQ(dir.read("LOG"), "mine");
+  EXPECT_NE(dir.read(".out").find("LOG: a file of that name is there"), std::string::npos) << dir.read(".out");
+  dir.write("saved/S00000.SDS", "mine");
+  const std::string dump = testing::wholeDump(2);
+  dir.write("D.SDS", dump);
+  const std::string send = std::string(QUENTAR_SEND_EXECUTABLE) + " \"$PORT\" D.SDS";
+  for (const std::string sample : {"0", "1"}) {
+    const int raw = rawStatusWithin(
+        startSampler(dir, {"--save", "saved", "--", "sh", "-c", send + " --sample " + sample + " 2>/dev/null"}));
+    EXPECT_EQ(WEXITSTATUS(raw), sample == "0" ? 1 : 0) << dir.read(".out");
+  }
+  EXPECT_EQ(dir.read("saved/S00000.SDS"), "mine");
+  std::string one = dump;
+  one[4] = 1;
+  EXPECT_EQ(dir.read("saved/S00001.SDS"), one);
 }
 
 // Stopped, it ends its command first and dies by the signal that stopped it.

@@ -1,5 +1,8 @@
-// quentar-send end to end: a pseudo-terminal pair stands in for the MIDI
-// port, the test on its other side for the sampler.
+// quentar-send end to end, against the project's simulated sampler on its
+// pseudo-terminal; where the test is of the port itself (a stall, a
+// hang-up, a speed, the program's own terminal, what goes into the stream)
+// the test holds a pseudo-terminal pair of its own and answers on its
+// other side.
 
 #include <asm/termbits.h>
 #include <fcntl.h>
@@ -18,6 +21,7 @@
 
 #include "dump_builder.h"
 #include "run_program.h"
+#include "sampler_program.h"
 #include "temp_dir.h"
 
 // <pty.h> brings <termios.h>, which cannot stand beside the kernel's own
@@ -122,12 +126,23 @@ class SendTest : public ::testing::Test {
     return WIFEXITED(raw) ? exited(WEXITSTATUS(raw)) : killedBy(WTERMSIG(raw));
   }
 
-  // The port's modes and speed, as the sampler's side sees them.
-  termios2 modes() const {
-    termios2 t{};
-    EXPECT_EQ(::ioctl(slave_, TCGETS2, &t), 0);
+  // The port's modes and speed: the test's own port, or the simulated
+  // sampler's.
+  termios2 modes() const { return modesOf(slave_); }
+  static termios2 modes(const std::string& port) {
+    const int fd = ::open(port.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << port;
+    const termios2 t = modesOf(fd);
+    ::close(fd);
     return t;
   }
+  static termios2 modesOf(int fd) {
+    termios2 t{};
+    EXPECT_EQ(::ioctl(fd, TCGETS2, &t), 0);
+    return t;
+  }
+  // A directory for what the simulated sampler saves.
+  void makeSaved() { std::filesystem::create_directories(dir / "saved"); }
 
   testing::TempDir dir;
   std::string port_;
@@ -148,17 +163,15 @@ bool sameModes(const termios2& a, const termios2& b) {
 TEST_F(SendTest, AnAcknowledgingSamplerReceivesTheFile) {
   const std::string dump = dumpOf(200);
   dir.write("BIRD.SDS", dump);
-  const termios2 before = modes();
-  start({port_, "BIRD.SDS"});
-  for (std::size_t m = 0; m <= 200; ++m) {
-    const std::string message = nextMessage();
-    ASSERT_FALSE(message.empty()) << m;
-    answer('\x7F', message);
-  }
-  EXPECT_EQ(finish(), exited(0));
-  EXPECT_EQ(received, dump);
+  makeSaved();
+  testing::SamplerProgram sampler(dir, {"--save", "saved"});
+  const termios2 before = modes(sampler.port);
+  start({sampler.port, "BIRD.SDS"});
+  EXPECT_EQ(finish(false), exited(0));
   EXPECT_EQ(dir.read(".err").rfind("BIRD.SDS to sample 0: 200 packets sent, acknowledged, 0 resent, ", 0), 0u) << dir.read(".err");
-  EXPECT_TRUE(sameModes(modes(), before));
+  EXPECT_TRUE(sameModes(modes(sampler.port), before));
+  sampler.stop();
+  EXPECT_EQ(dir.read("saved/S00000.SDS"), dump);
 }
 
 TEST_F(SendTest, ARefusedFileSendsNothing) {
@@ -213,16 +226,16 @@ TEST_F(SendTest, WhatIsNoMidiPortIsRefused) {
 // CANCEL, the port's modes back, and death by the same signal.
 TEST_F(SendTest, AStopSignalCancelsAndDiesByIt) {
   dir.write("BIRD.SDS", dumpOf(10));
-  const termios2 before = modes();
   for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    start({port_, "BIRD.SDS"});
-    const std::string header = nextMessage();
-    ASSERT_FALSE(header.empty());
-    answer('\x7C', header);  // WAIT
+    const std::string log = "log" + std::to_string(signal);
+    testing::SamplerProgram sampler(dir, {"--fault", "wait=0", "--log", log});
+    const termios2 before = modes(sampler.port);
+    start({sampler.port, "BIRD.SDS"});
+    ASSERT_TRUE(sampler.logged(log, "out wait 0"));
     ::kill(pid_, signal);
-    EXPECT_EQ(nextMessage(), std::string("\xF0\x7E\x00\x7D\x00\xF7", 6)) << signal;
-    EXPECT_EQ(finish(), killedBy(signal));
-    EXPECT_TRUE(sameModes(modes(), before)) << signal;
+    EXPECT_EQ(finish(false), killedBy(signal));
+    EXPECT_TRUE(sampler.logged(log, "in cancel 0")) << signal;
+    EXPECT_TRUE(sameModes(modes(sampler.port), before)) << signal;
     EXPECT_NE(dir.read(".err").find("stopped after 0 of 10 packets, the sampler told to cancel"), std::string::npos);
   }
 }
@@ -255,12 +268,14 @@ TEST_F(SendTest, AStalledPortStillHearsAStop) {
 // out whole, 2 s after the header and 20 ms after each packet.
 TEST_F(SendTest, ASilentSamplerGetsTheFileInOpenLoop) {
   dir.write("BIRD.SDS", dumpOf(3));
-  start({port_, "BIRD.SDS"});
-  for (int m = 0; m < 4; ++m) ASSERT_FALSE(nextMessage().empty()) << m;
-  EXPECT_EQ(finish(), exited(0));
-  EXPECT_EQ(received, dumpOf(3));
+  makeSaved();
+  testing::SamplerProgram sampler(dir, {"--fault", "silent", "--save", "saved"});
+  start({sampler.port, "BIRD.SDS"});
+  EXPECT_EQ(finish(false), exited(0));
   EXPECT_NE(dir.read(".err").find("BIRD.SDS to sample 0: 3 packets sent, open loop, 0 resent"), std::string::npos)
       << dir.read(".err");
+  sampler.stop();
+  EXPECT_EQ(dir.read("saved/S00000.SDS"), dumpOf(3));
 }
 
 // The other side goes away: the transfer ends as a port failure.
@@ -357,12 +372,9 @@ TEST_F(SendTest, AStoppedTerminalHoldsUpNeitherTheTransferNorAStop) {
 // the file, and the summary says so.
 TEST_F(SendTest, ACancelThatFollowsAnAckInOneWriteIsHeard) {
   dir.write("BIRD.SDS", dumpOf(30));
-  start({port_, "BIRD.SDS"});
-  for (int m = 0; m < 4; ++m) answer('\x7F', nextMessage());
-  const std::string together = std::string("\xF0\x7E\x00\x7F\x03\xF7\xF0\x7E\x00\x7D\x03\xF7", 12);
-  ASSERT_EQ(nextMessage()[4], '\x03');
-  ASSERT_EQ(::write(master_, together.data(), together.size()), static_cast<ssize_t>(together.size()));
-  EXPECT_EQ(finish(), exited(1));
+  testing::SamplerProgram sampler(dir, {"--fault", "ack-cancel=4"});  // packet 3's reply
+  start({sampler.port, "BIRD.SDS"});
+  EXPECT_EQ(finish(false), exited(1));
   EXPECT_NE(dir.read(".err").find("cancelled by the sampler after 4 of 30 packets"), std::string::npos)
       << dir.read(".err");
 }
@@ -371,24 +383,25 @@ TEST_F(SendTest, ACancelThatFollowsAnAckInOneWriteIsHeard) {
 // out unless --sample numbers them, each summary naming its sample.
 TEST_F(SendTest, ABankIsNumberedInTurn) {
   for (const char* name : {"BIRD.SDS", "KICK.SDS", "SINE.SDS"}) dir.write(name, dumpOf(2));
-  start({port_, "BIRD.SDS", "KICK.SDS", "SINE.SDS"});
-  EXPECT_EQ(finish(), exited(2));
-  EXPECT_EQ(received, "");
+  makeSaved();
+  testing::SamplerProgram sampler(dir, {"--save", "saved"});
+  start({sampler.port, "BIRD.SDS", "KICK.SDS", "SINE.SDS"});
+  EXPECT_EQ(finish(false), exited(2));
   EXPECT_NE(dir.read(".err").find("BIRD.SDS and KICK.SDS would both go to sample 0"), std::string::npos);
-  start({"--sample", "5", port_, "BIRD.SDS", "KICK.SDS", "SINE.SDS"});
-  std::vector<int> samples;
-  for (int m = 0; m < 9; ++m) {
-    const std::string message = nextMessage();
-    ASSERT_FALSE(message.empty());
-    if (message[3] == '\x01') samples.push_back(message[4]);
-    answer('\x7F', message);
-  }
-  EXPECT_EQ(finish(), exited(0));
-  EXPECT_EQ(samples, (std::vector<int>{5, 6, 7}));
+  start({"--sample", "5", sampler.port, "BIRD.SDS", "KICK.SDS", "SINE.SDS"});
+  EXPECT_EQ(finish(false), exited(0));
   const std::string told = dir.read(".err");
   for (const char* line : {"BIRD.SDS to sample 5: 2 packets sent", "KICK.SDS to sample 6: 2 packets sent",
                            "SINE.SDS to sample 7: 2 packets sent"}) {
     EXPECT_NE(told.find(line), std::string::npos) << told;
+  }
+  sampler.stop();
+  // Nothing of the refused run reached it; each dump is in its slot.
+  EXPECT_FALSE(dir.exists("saved/S00000.SDS"));
+  for (const int sample : {5, 6, 7}) {
+    std::string expected = dumpOf(2);
+    expected[4] = static_cast<char>(sample);
+    EXPECT_EQ(dir.read("saved/S0000" + std::to_string(sample) + ".SDS"), expected) << sample;
   }
 }
 
@@ -399,13 +412,18 @@ TEST_F(SendTest, ExitStatuses) {
   start({"/nonexistent/midi", "BIRD.SDS"});
   EXPECT_EQ(finish(), exited(3));
   EXPECT_EQ(dir.read(".err"), "quentar-send: /nonexistent/midi: No such file or directory\n");
-  start({port_, "MISSING.SDS", "BIRD.SDS"});  // the next file is still sent
-  for (int m = 0; m < 5; ++m) answer('\x7F', nextMessage());
-  EXPECT_EQ(finish(), exited(4));
+  {
+    makeSaved();
+    testing::SamplerProgram sampler(dir, {"--save", "saved"});
+    start({sampler.port, "MISSING.SDS", "BIRD.SDS"});  // the next file is still sent
+    EXPECT_EQ(finish(false), exited(4));
+    sampler.stop();
+    EXPECT_EQ(dir.read("saved/S00000.SDS"), dumpOf(4));
+  }
   // The sampler cancels: status 1.
-  start({port_, "BIRD.SDS"});
-  answer('\x7D', nextMessage());
-  EXPECT_EQ(finish(), exited(1));
+  testing::SamplerProgram cancelling(dir, {"--fault", "answer-cancel=0"});
+  start({cancelling.port, "BIRD.SDS"});
+  EXPECT_EQ(finish(false), exited(1));
   EXPECT_NE(dir.read(".err").find("cancelled by the sampler after 0 of 4 packets"), std::string::npos) << dir.read(".err");
   start({"--help"});
   EXPECT_EQ(finish(), exited(0));
