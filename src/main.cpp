@@ -51,8 +51,9 @@ int main(int argc, char** argv) {
   // the reverse: the screen (in the setup) holds a pointer to the
   // terminal's owner, the console refers to the setup's output and keys,
   // the run to the console and the DOS view.
-  FdSink standardOutput(STDOUT_FILENO);
-  FdSink standardError(STDERR_FILENO);
+  PosixStreamDevice streamDevice;
+  FdSink standardOutput(streamDevice, STDOUT_FILENO);
+  FdSink standardError(streamDevice, STDERR_FILENO);
   // A report that cannot be written (a full disk) is said once, at once;
   // the run goes on, and ends with the failure status.
   standardOutput.whenFailing(
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
   TerminalOwner terminal(terminalDevice);
   PosixHostFiles host;
   DosFileSystem fileSystem(host, "/", host.workingDirectory());
-  ConsoleSetup setup(streams, standardOutput, terminalDevice, terminal);
+  ConsoleSetup setup(streams, standardOutput, streamDevice, terminalDevice, terminal);
   Console console(setup.output(), setup.keys());
   // Beside a report of its own only: never into the report.
   StandardErrorWarnings warnings(standardError);

@@ -46,7 +46,8 @@ class ScreenOutput : public ConsoleOutput {
   // run was suspended since.
   void attach(ScreenSession* session) { session_ = session; }
 
-  // The model's cell, for tests: its byte, or -1 when nothing was written there.
+  // What the screen holds at a cell: its byte, or -1 where nothing was
+  // written (what the tests compare with a terminal's screen).
   int cell(int row, int column) const { return model_[index(row, column)]; }
 
  private:

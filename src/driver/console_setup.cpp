@@ -20,7 +20,8 @@ StandardStreams StandardStreams::ofThisProcess(TerminalDevice& device) {
   return streams;
 }
 
-ConsoleSetup::ConsoleSetup(const StandardStreams& streams, ByteSink& standardOutput, TerminalDevice& device,
+ConsoleSetup::ConsoleSetup(const StandardStreams& streams, ByteSink& standardOutput, StreamDevice& streamDevice,
+                           TerminalDevice& device,
                            TerminalOwner& terminal)
     : redirected_(standardOutput), terminal_(terminal) {
   std::string typedAhead;
@@ -35,7 +36,7 @@ ConsoleSetup::ConsoleSetup(const StandardStreams& streams, ByteSink& standardOut
   if (streams.keyboard) {
     keys_ = std::make_unique<TerminalKeys>(device, STDIN_FILENO, typedAhead);
   } else {
-    keys_ = std::make_unique<RedirectedKeys>(STDIN_FILENO);
+    keys_ = std::make_unique<RedirectedKeys>(streamDevice, STDIN_FILENO);
   }
 }
 

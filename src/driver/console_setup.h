@@ -34,7 +34,8 @@ struct StandardStreams {
 class ConsoleSetup {
  public:
   // Takes the terminal over through `terminal` where the streams ask for it.
-  ConsoleSetup(const StandardStreams& streams, ByteSink& standardOutput, TerminalDevice& device,
+  ConsoleSetup(const StandardStreams& streams, ByteSink& standardOutput, StreamDevice& streamDevice,
+               TerminalDevice& device,
                TerminalOwner& terminal);
 
   ConsoleOutput& output() { return screen_ ? static_cast<ConsoleOutput&>(*screen_) : redirected_; }

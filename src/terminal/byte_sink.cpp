@@ -1,8 +1,5 @@
 #include "terminal/byte_sink.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 namespace quentar {
@@ -10,19 +7,19 @@ namespace quentar {
 void FdSink::write(std::string_view bytes) {
   if (broken_) return;
   while (!bytes.empty()) {
-    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    int error = 0;
+    const long written = device_.write(fd_, bytes.data(), bytes.size(), error);
+    if (written < 0 && error == EINTR) continue;
+    if (written < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {
       // A non-blocking output that is full for now: wait until it takes more.
-      pollfd room{fd_, POLLOUT, 0};
-      if (::poll(&room, 1, -1) < 0 && errno != EINTR) return;
+      if (!device_.waitReady(fd_, true)) return;
       continue;
     }
     // Console output never fails the run: an output that takes no more
     // drops the bytes, and the run goes on.
     if (written <= 0) {
       broken_ = true;
-      const int error = written == 0 ? ENOSPC : errno;
+      if (written == 0) error = ENOSPC;
       if (error == EPIPE || error == EBADF) return;
       failure_ = error;
       if (onFailure_) onFailure_(error, context_);

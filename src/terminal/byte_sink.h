@@ -1,9 +1,11 @@
 #pragma once
-// Where console bytes finally go: a file descriptor (tests put memory in
-// its place).
+// Where console bytes finally go: a file descriptor, written through the
+// stream device seam (tests put memory in its place).
 
 #include <string>
 #include <string_view>
+
+#include "terminal/stream_device.h"
 
 namespace quentar {
 
@@ -19,7 +21,7 @@ class ByteSink {
 // told once to `onFailure` as it happens; what follows is dropped too.
 class FdSink : public ByteSink {
  public:
-  explicit FdSink(int fd) : fd_(fd) {}
+  FdSink(StreamDevice& device, int fd) : device_(device), fd_(fd) {}
   void write(std::string_view bytes) override;
 
   // Told the system's error number of the first write that failed.
@@ -31,6 +33,7 @@ class FdSink : public ByteSink {
   int failure() const { return failure_; }
 
  private:
+  StreamDevice& device_;
   int fd_;
   int failure_ = 0;
   bool broken_ = false;

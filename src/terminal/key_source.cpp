@@ -1,8 +1,5 @@
 #include "terminal/key_source.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 namespace quentar {
@@ -10,13 +7,13 @@ namespace quentar {
 std::optional<std::string> RedirectedKeys::poll() {
   char byte;
   for (;;) {
-    const ssize_t got = ::read(fd_, &byte, 1);
+    int error = 0;
+    const long got = device_.read(fd_, &byte, 1, error);
     if (got == 1) return std::string(1, byte);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    if (got < 0 && error == EINTR) continue;
+    if (got < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {
       // A non-blocking input with nothing yet: wait for a byte or the end.
-      pollfd waiting{fd_, POLLIN, 0};
-      if (::poll(&waiting, 1, -1) < 0 && errno != EINTR) return std::nullopt;
+      if (!device_.waitReady(fd_, false)) return std::nullopt;
       continue;
     }
     // The end of the input, a closed descriptor or a read error: nothing more to come.

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "terminal/stream_device.h"
+
 namespace quentar {
 
 class KeySource {
@@ -19,10 +21,11 @@ class KeySource {
 // waiting for it on a non-blocking descriptor too.
 class RedirectedKeys : public KeySource {
  public:
-  explicit RedirectedKeys(int fd) : fd_(fd) {}
+  RedirectedKeys(StreamDevice& device, int fd) : device_(device), fd_(fd) {}
   std::optional<std::string> poll() override;
 
  private:
+  StreamDevice& device_;
   int fd_;
 };
 
