@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const long rows = std::strtol(argv[1], nullptr, 10);
-  static const char kFields[] = "  Marker                      2   0.0      0   N/A       Marker=1            \r\n";
+  static const char kFields[] =
+      "  Marker                      2   0.0      0   N/A       Marker=1            \r\n";
   constexpr std::size_t kFieldsSize = sizeof kFields - 1;
   static char buffer[64 * 1024];
   std::size_t held = 0;

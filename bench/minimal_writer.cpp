@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
   }
   constexpr int kPackets = 32767;
   constexpr std::size_t kPacket = 127;
-  const std::size_t perWrite = argc == 3 ? std::max<std::size_t>(1, std::strtoul(argv[2], nullptr, 10) / kPacket) : 1;
+  const std::size_t perWrite =
+      argc == 3 ? std::max<std::size_t>(1, std::strtoul(argv[2], nullptr, 10) / kPacket) : 1;
   const int fd = ::open(argv[1], O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) return 1;
   std::vector<char> batch(perWrite * kPacket);

@@ -16,8 +16,22 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> seeds = {
       VocBuilder().header().voice(166, 0, std::string(200, '\x80')).terminator().bytes(),
-      VocBuilder().header().voice(131, 1, "abc").continuation("defg").silence(4000, 131).marker(-3).terminator().bytes(),
-      VocBuilder().header().text(std::string("text\r\n\x1b[2J\0", 12)).repeat(-1).repeat(2).endRepeat().terminator().bytes(),
+      VocBuilder()
+          .header()
+          .voice(131, 1, "abc")
+          .continuation("defg")
+          .silence(4000, 131)
+          .marker(-3)
+          .terminator()
+          .bytes(),
+      VocBuilder()
+          .header()
+          .text(std::string("text\r\n\x1b[2J\0", 12))
+          .repeat(-1)
+          .repeat(2)
+          .endRepeat()
+          .terminator()
+          .bytes(),
       VocBuilder().header().block(9, "\x83\x02xyz").voice(255, 0, "").voice(0, 0, "q").terminator().bytes(),
       VocBuilder().header().blockWithLength(1, 0, "").marker(4).bytes(),
       VocBuilder().header(0x7FFF).terminator().bytes(),

@@ -29,7 +29,8 @@ class HostilePort : public midi::MidiPort, public midi::MidiClock {
       return {midi::PortResult::Status::timedOut, 0, 0};
     }
     // The next byte says how many follow in this read (1 to 64).
-    const std::size_t chunk = std::min<std::size_t>({std::size_t{1} + (data_[at_++] & 0x3Fu), size, size_ - at_});
+    const std::size_t chunk =
+        std::min<std::size_t>({std::size_t{1} + (data_[at_++] & 0x3Fu), size, size_ - at_});
     std::copy_n(data_ + at_, chunk, into);
     at_ += chunk;
     now_ += std::chrono::milliseconds(1);
@@ -86,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (outcome.packets > outcome.total) __builtin_trap();
   if (outcome.end == receive::SampleOutcome::End::received) {
     namespace m = sds_messages;
-    if (!sink.completed || sink.bytes.size() != m::kHeaderSize + m::kPacketSize * outcome.total) __builtin_trap();
+    if (!sink.completed || sink.bytes.size() != m::kHeaderSize + m::kPacketSize * outcome.total)
+      __builtin_trap();
     if (m::dumpHeaderProblem(sink.bytes)) __builtin_trap();
   }
   return 0;

@@ -13,9 +13,9 @@
 #include <utility>
 
 #include "console/screen_output.h"
-#include "terminal/byte_sink.h"
 #include "scripted_screen_session.h"
 #include "string_sink.h"
+#include "terminal/byte_sink.h"
 
 namespace {
 
@@ -35,7 +35,9 @@ void checkTerminalBytes(const std::string& bytes) {
   }
 }
 
-int sizeFrom(std::uint8_t byte, int smallest, int largest) { return smallest + byte % (largest - smallest + 1); }
+int sizeFrom(std::uint8_t byte, int smallest, int largest) {
+  return smallest + byte % (largest - smallest + 1);
+}
 
 }  // namespace
 
@@ -46,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   testing::ScriptedScreenSession session;
   session.width = sizeFrom(data[0], 1, 130);
   session.height = sizeFrom(data[1], 2, 40);
-  ScreenOutput screen(sink, session.width, session.height, sizeFrom(data[2], 1, 40), sizeFrom(data[3], 1, 130));
+  ScreenOutput screen(sink, session.width, session.height, sizeFrom(data[2], 1, 40),
+                      sizeFrom(data[3], 1, 130));
   screen.attach(&session);
   screen.start();
   std::size_t at = 4;

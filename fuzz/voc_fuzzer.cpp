@@ -14,9 +14,9 @@
 
 #include "console/console.h"
 #include "console/redirected_output.h"
+#include "dos/dos_file_system.h"
 #include "driver/run.h"
 #include "failure/failure.h"
-#include "dos/dos_file_system.h"
 #include "scripted_keys.h"
 #include "string_sink.h"
 

@@ -108,7 +108,8 @@ std::uint8_t packetNumber(std::size_t message) {
 
 // A count or index as the options give it: digits only.
 bool number(const std::string& text, std::size_t& value) {
-  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
   value = std::stoul(text);
   return true;
 }
@@ -130,27 +131,48 @@ bool fault(const std::string& text, Faults& faults) {
   std::size_t k = 0;
   if (flag ? equals != std::string::npos : !number(argument, k)) return false;
   ReplyFaults& replies = faults.replies;
-  if (name == "open-loop") faults.openLoop = true;
-  else if (name == "noise") faults.noise = true;
-  else if (name == "nak-empty") faults.emptySlot = Faults::EmptySlot::nak;
-  else if (name == "cancel-empty") faults.emptySlot = Faults::EmptySlot::cancel;
-  else if (name == "corrupt") faults.corrupt.insert(k);
-  else if (name == "corrupt-always") faults.corruptAlways.insert(k);
-  else if (name == "repeat") faults.repeat.insert(k);
-  else if (name == "repeat-always") faults.repeatAlways.insert(k);
-  else if (name == "stop") faults.stopAt = k;
-  else if (name == "cancel") faults.cancelAt = k;
-  else if (name == "lose") faults.lose.insert(k);
-  else if (name == "silent") replies.silentFrom = 0;
-  else if (name == "silent-from") replies.silentFrom = k;
-  else if (name == "nak") ++replies.nak[k];
-  else if (name == "nak-always") replies.nak[k] = std::numeric_limits<int>::max();
-  else if (name == "wait") replies.wait[k] = then;
-  else if (name == "answer-cancel") replies.cancelAt = k;
-  else if (name == "no-reply") replies.lost.insert(k);
-  else if (name == "ack-cancel") replies.extra.emplace(k, ReplyFaults::Extra{{}, Reply::cancel, packetNumber(k)});
-  else if (name == "late") replies.after = std::chrono::milliseconds(k);
-  else return false;
+  if (name == "open-loop")
+    faults.openLoop = true;
+  else if (name == "noise")
+    faults.noise = true;
+  else if (name == "nak-empty")
+    faults.emptySlot = Faults::EmptySlot::nak;
+  else if (name == "cancel-empty")
+    faults.emptySlot = Faults::EmptySlot::cancel;
+  else if (name == "corrupt")
+    faults.corrupt.insert(k);
+  else if (name == "corrupt-always")
+    faults.corruptAlways.insert(k);
+  else if (name == "repeat")
+    faults.repeat.insert(k);
+  else if (name == "repeat-always")
+    faults.repeatAlways.insert(k);
+  else if (name == "stop")
+    faults.stopAt = k;
+  else if (name == "cancel")
+    faults.cancelAt = k;
+  else if (name == "lose")
+    faults.lose.insert(k);
+  else if (name == "silent")
+    replies.silentFrom = 0;
+  else if (name == "silent-from")
+    replies.silentFrom = k;
+  else if (name == "nak")
+    ++replies.nak[k];
+  else if (name == "nak-always")
+    replies.nak[k] = std::numeric_limits<int>::max();
+  else if (name == "wait")
+    replies.wait[k] = then;
+  else if (name == "answer-cancel")
+    replies.cancelAt = k;
+  else if (name == "no-reply")
+    replies.lost.insert(k);
+  else if (name == "ack-cancel")
+    replies.extra.emplace(k, ReplyFaults::Extra{{}, Reply::cancel, packetNumber(k)});
+  else if (name == "late")
+    replies.after = std::chrono::milliseconds(k);
+  else
+    return false;
   return true;
 }
 
@@ -173,20 +195,31 @@ class MessageLog {
     namespace sm = quentar::sds_messages;
     char what[64];
     const std::uint8_t kind = m.size() > 4 && m[1] == sm::kNonRealTime ? m[3] : 0;
-    const char* reply = kind == 0x7F ? "ack" : kind == 0x7E ? "nak" : kind == 0x7D ? "cancel" : kind == 0x7C ? "wait" : nullptr;
-    if (kind == sm::kDumpHeader && m.size() == sm::kHeaderSize) std::snprintf(what, sizeof what, "header sample %u", sm::get14(&m[4]));
-    else if (kind == sm::kDataPacket && m.size() == sm::kPacketSize) std::snprintf(what, sizeof what, "packet %u", m[4]);
-    else if (kind == sm::kDumpRequest && m.size() == sm::kRequestSize) std::snprintf(what, sizeof what, "request %u", sm::get14(&m[4]));
-    else if (reply && m.size() == sm::kReplySize) std::snprintf(what, sizeof what, "%s %u", reply, m[4]);
-    else std::snprintf(what, sizeof what, "message of %zu bytes", m.size());
+    const char* reply = kind == 0x7F   ? "ack"
+                        : kind == 0x7E ? "nak"
+                        : kind == 0x7D ? "cancel"
+                        : kind == 0x7C ? "wait"
+                                       : nullptr;
+    if (kind == sm::kDumpHeader && m.size() == sm::kHeaderSize)
+      std::snprintf(what, sizeof what, "header sample %u", sm::get14(&m[4]));
+    else if (kind == sm::kDataPacket && m.size() == sm::kPacketSize)
+      std::snprintf(what, sizeof what, "packet %u", m[4]);
+    else if (kind == sm::kDumpRequest && m.size() == sm::kRequestSize)
+      std::snprintf(what, sizeof what, "request %u", sm::get14(&m[4]));
+    else if (reply && m.size() == sm::kReplySize)
+      std::snprintf(what, sizeof what, "%s %u", reply, m[4]);
+    else
+      std::snprintf(what, sizeof what, "message of %zu bytes", m.size());
     char text[128];
     const int n = std::snprintf(text, sizeof text, "%.6f %s %s\n",
                                 std::chrono::duration<double>(at - start_).count(), way, what);
     for (int done = 0; done < n && !failed_;) {
       const ssize_t w = ::write(fd_, text + done, static_cast<std::size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) failed_ = true;
-      else done += static_cast<int>(w);
+      if (w <= 0)
+        failed_ = true;
+      else
+        done += static_cast<int>(w);
     }
   }
   int fd_;
@@ -268,7 +301,8 @@ int main(int argc, char** argv) {
       const std::string spec = argv[++i];
       const auto equals = spec.find('=');
       std::size_t slot = 0;
-      if (equals == std::string::npos || !number(spec.substr(0, equals), slot) || slot > 16383) return usage();
+      if (equals == std::string::npos || !number(spec.substr(0, equals), slot) || slot > 16383)
+        return usage();
       if (::access(spec.c_str() + equals + 1, R_OK) != 0) {
         std::fprintf(stderr, "quentar-sampler: cannot read %s\n", spec.c_str() + equals + 1);
         return 1;
@@ -294,8 +328,9 @@ int main(int argc, char** argv) {
   }
   const int logFd = logTo ? ::open(logTo, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644) : -1;
   if (logTo && logFd < 0) {
-    std::fprintf(stderr, "quentar-sampler: %s: %s\n", logTo,
-                 errno == EEXIST ? "a file of that name is there; name a new one for the log" : std::strerror(errno));
+    std::fprintf(
+        stderr, "quentar-sampler: %s: %s\n", logTo,
+        errno == EEXIST ? "a file of that name is there; name a new one for the log" : std::strerror(errno));
     return 1;
   }
 
@@ -352,7 +387,8 @@ int main(int argc, char** argv) {
     int timeout = child > 0 ? 20 : -1;
     if (const auto next = model.nextEvent()) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
-      timeout = static_cast<int>(std::max<long long>(0, std::min<long long>(left, timeout < 0 ? left : timeout)));
+      timeout =
+          static_cast<int>(std::max<long long>(0, std::min<long long>(left, timeout < 0 ? left : timeout)));
     }
     pollfd ready{master, POLLIN, 0};
     if (::poll(&ready, 1, timeout) == 1) {

@@ -15,9 +15,10 @@ void SamplerModel::queue(Bytes bytes, Clock::time_point at) {
     // CANCEL cut short and a message of another maker before it; a clock
     // tick and a start byte of real time inside it.
     const auto other = static_cast<std::uint8_t>((channel_ + 1) & 0x7F);
-    const Bytes noise = {0xF0, 0x7E, other, 0x7E, 0x00, 0xF7, 0xF0, 0x7E, channel_, 0x7E, 0x90, 0xF7,
-                         0xF0, 0x7E, channel_, 0x7D, 0xF0, 0x43, 0x10, 0x4C, 0x00, 0xF7, 0xFE};
-    bytes.insert(bytes.begin() + std::min<std::ptrdiff_t>(3, static_cast<std::ptrdiff_t>(bytes.size())), {0xF8, 0xFA});
+    const Bytes noise = {0xF0, 0x7E, other,    0x7E, 0x00, 0xF7, 0xF0, 0x7E, channel_, 0x7E, 0x90, 0xF7,
+                         0xF0, 0x7E, channel_, 0x7D, 0xF0, 0x43, 0x10, 0x4C, 0x00,     0xF7, 0xFE};
+    bytes.insert(bytes.begin() + std::min<std::ptrdiff_t>(3, static_cast<std::ptrdiff_t>(bytes.size())),
+                 {0xF8, 0xFA});
     bytes.insert(bytes.begin(), noise.begin(), noise.end());
   }
   const Clock::time_point start = std::max(at, lineFree_);
@@ -70,8 +71,10 @@ SamplerModel::Taken SamplerModel::answer(std::size_t index, std::uint8_t number,
   const auto [first, last] = replies.extra.equal_range(index);
   for (auto e = first; e != last; ++e) {
     const Bytes extra = replyBytes(e->second.reply, e->second.number);
-    if (e->second.after == Clock::duration::zero()) now.insert(now.end(), extra.begin(), extra.end());
-    else queueLater(extra, arrived + e->second.after);
+    if (e->second.after == Clock::duration::zero())
+      now.insert(now.end(), extra.begin(), extra.end());
+    else
+      queueLater(extra, arrived + e->second.after);
   }
   if (!now.empty()) queue(std::move(now), at);
   return taken;
@@ -97,7 +100,8 @@ void SamplerModel::sendMessage(std::size_t i, Clock::time_point at) {
     }
   }
   Bytes bytes = messages_[i];
-  if (i > 0 && ((faults.corrupt.count(i - 1) && !corrupted_.count(i - 1)) || faults.corruptAlways.count(i - 1))) {
+  if (i > 0 &&
+      ((faults.corrupt.count(i - 1) && !corrupted_.count(i - 1)) || faults.corruptAlways.count(i - 1))) {
     corrupted_.insert(i - 1);
     bytes[m::kPacketChecksum] ^= 1;
   }
@@ -149,8 +153,10 @@ void SamplerModel::handle(std::span<const std::uint8_t> message, Clock::time_poi
     // A dump of no packets is whole at its header; cancelled at once, it
     // was never taken.
     if (justStored_ && answer->reply == m::Reply::cancel) {
-      if (justStored_->before) slots[justStored_->sample] = *justStored_->before;
-      else slots.erase(justStored_->sample);
+      if (justStored_->before)
+        slots[justStored_->sample] = *justStored_->before;
+      else
+        slots.erase(justStored_->sample);
       if (!justStored_->receivedBefore) received.erase(justStored_->sample);
     }
     justStored_.reset();
@@ -211,8 +217,9 @@ void SamplerModel::handle(std::span<const std::uint8_t> message, Clock::time_poi
   if (receiving_ && incomingPackets_ == expectedPackets_) {
     if (expectedPackets_ == 0) {
       const auto there = slots.find(incomingSample_);
-      justStored_ = Stored{incomingSample_, there == slots.end() ? std::nullopt : std::optional<Bytes>(there->second),
-                           received.count(incomingSample_) > 0};
+      justStored_ =
+          Stored{incomingSample_, there == slots.end() ? std::nullopt : std::optional<Bytes>(there->second),
+                 received.count(incomingSample_) > 0};
     }
     slots[incomingSample_] = incoming_;
     received.insert(incomingSample_);

@@ -37,27 +37,29 @@ struct ReplyFaults {
     sds_messages::Reply reply = sds_messages::Reply::ack;
     std::uint8_t number = 0;
   };
-  Clock::duration after{};                 // every reply so long after its message has arrived
-  std::map<std::size_t, int> nak;          // M refused with NAK so many times
-  std::map<std::size_t, std::optional<Clock::duration>> wait;  // WAIT for M, its ACK so much later (never: none)
-  std::optional<std::size_t> cancelAt;     // CANCEL for M: the dump is dropped
-  std::set<std::size_t> lost;              // M kept, its reply never sent
-  std::optional<std::size_t> silentFrom;   // from M on, it listens without answering
+  Clock::duration after{};  // every reply so long after its message has arrived
+  std::map<std::size_t, int> nak;  // M refused with NAK so many times
+  std::map<std::size_t, std::optional<Clock::duration>>
+      wait;  // WAIT for M, its ACK so much later (never: none)
+  std::optional<std::size_t> cancelAt;  // CANCEL for M: the dump is dropped
+  std::set<std::size_t> lost;  // M kept, its reply never sent
+  std::optional<std::size_t> silentFrom;  // from M on, it listens without answering
   std::multimap<std::size_t, Extra> extra;  // further replies when M has arrived
 };
 
 struct Faults {
-  std::set<std::size_t> corrupt;   // packets (from 0) whose first sending has a wrong checksum
+  std::set<std::size_t> corrupt;  // packets (from 0) whose first sending has a wrong checksum
   std::set<std::size_t> corruptAlways;  // ... and every sending
-  std::set<std::size_t> repeat;    // packets sent once more after their ACK (the ACK missed)
+  std::set<std::size_t> repeat;  // packets sent once more after their ACK (the ACK missed)
   std::set<std::size_t> repeatAlways;  // ... sent again after every ACK, for ever
-  std::optional<std::size_t> stopAt;    // goes silent before this packet
+  std::optional<std::size_t> stopAt;  // goes silent before this packet
   std::optional<std::size_t> cancelAt;  // sends CANCEL in place of this packet
-  std::set<std::size_t> lose;      // packets never sent (in open loop)
+  std::set<std::size_t> lose;  // packets never sent (in open loop)
   enum class EmptySlot { silence, nak, cancel } emptySlot = EmptySlot::silence;
   std::optional<std::uint16_t> headerSample;  // the header names this sample, not the slot
   bool openLoop = false;  // sends without waiting for replies
-  bool noise = false;     // real-time bytes inside messages; other channels', makers' and broken messages between
+  bool noise =
+      false;  // real-time bytes inside messages; other channels', makers' and broken messages between
   ReplyFaults replies;
 };
 

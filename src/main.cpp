@@ -5,8 +5,8 @@
 
 #include <cstring>
 #include <exception>
-#include <string>
 #include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -58,8 +58,9 @@ int main(int argc, char** argv) {
   // the run goes on, and ends with the failure status.
   standardOutput.whenFailing(
       [](int error, void* errors) {
-        static_cast<FdSink*>(errors)->write(std::string("quentar: standard output: the report is incomplete: ") +
-                                            std::strerror(error) + "\n");
+        static_cast<FdSink*>(errors)->write(
+            std::string("quentar: standard output: the report is incomplete: ") + std::strerror(error) +
+            "\n");
       },
       &standardError);
   TerminalOwner terminal(terminalDevice);
@@ -73,7 +74,9 @@ int main(int argc, char** argv) {
   TerminalKeyPressWait keyPress(terminal, STDIN_FILENO);
   const FailureExit failureExit{keyPress, streams.keyboard && streams.display, [&] { setup.restore(); },
                                 streams.separateErrors ? &standardError : nullptr};
-  const auto fail = [&](const Failure& failure) { return reportFailure(failure, console, run.files(), failureExit); };
+  const auto fail = [&](const Failure& failure) {
+    return reportFailure(failure, console, run.files(), failureExit);
+  };
 
   try {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);

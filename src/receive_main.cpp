@@ -50,13 +50,16 @@ int statusOf(SampleOutcome::End end) {
   return kFileFailed;
 }
 
-int receiveAll(const Options& options, const std::string& directory, const std::string& fileName, DumpDisk& disk,
-               midi::MidiPort& port, const volatile std::sig_atomic_t& stop, midi::ErrorOutput& errors) {
+int receiveAll(const Options& options, const std::string& directory, const std::string& fileName,
+               DumpDisk& disk, midi::MidiPort& port, const volatile std::sig_atomic_t& stop,
+               midi::ErrorOutput& errors) {
   midi::SteadyClock clock;
   DumpReceiver receiver(port, clock, stop);
   int status = kAllReceived;
   // A file's whole path, for what is told of it.
-  const auto pathOf = [&](const std::string& name) { return directory == "." ? name : directory + "/" + name; };
+  const auto pathOf = [&](const std::string& name) {
+    return directory == "." ? name : directory + "/" + name;
+  };
   for (const std::uint16_t sample : options.samples) {
     if (stop) break;
     const std::string name = fileName.empty() ? defaultName(sample) : fileName;
@@ -104,10 +107,11 @@ int run(int argc, char** argv) {
     return kFileFailed;
   }
 
-  return midi::runOnPort("quentar-receive", options.port, options.baud, "quentar-receive PORT SAMPLE...",
-                         [&](midi::MidiPort& port, const volatile std::sig_atomic_t& stop, midi::ErrorOutput& errors) {
-                           return receiveAll(options, directory, fileName, disk, port, stop, errors);
-                         });
+  return midi::runOnPort(
+      "quentar-receive", options.port, options.baud, "quentar-receive PORT SAMPLE...",
+      [&](midi::MidiPort& port, const volatile std::sig_atomic_t& stop, midi::ErrorOutput& errors) {
+        return receiveAll(options, directory, fileName, disk, port, stop, errors);
+      });
 }
 
 }  // namespace

@@ -89,7 +89,8 @@ Plan planBank(const Options& options, DumpSource& source) {
       say("quentar-send: " + name + ": " + problem);
       plan.status = kFileRefused;
     }
-    plan.files.push_back({name, problem.empty() ? std::optional(m::get14(&file.header()[m::kSampleAt])) : std::nullopt});
+    plan.files.push_back(
+        {name, problem.empty() ? std::optional(m::get14(&file.header()[m::kSampleAt])) : std::nullopt});
   }
   plan.bank = numberBank(plan.files, options.send.rewrite.sample);
   return plan;
@@ -143,8 +144,9 @@ int run(int argc, char** argv) {
   }
   if (options.list) {
     const std::vector<std::string> ports = midi::listMidiPorts();
-    if (ports.empty()) say("quentar-send: no ALSA raw MIDI port found in /dev/snd; a serial line or a "
-                           "pseudo-terminal is named by its path");
+    if (ports.empty())
+      say("quentar-send: no ALSA raw MIDI port found in /dev/snd; a serial line or a "
+          "pseudo-terminal is named by its path");
     for (const std::string& port : ports) std::printf("%s\n", port.c_str());
     return kAllSent;
   }
@@ -154,13 +156,15 @@ int run(int argc, char** argv) {
     say("quentar-send: " + plan.bank.problem + "; nothing was sent");
     return midi::kUsageStatus;
   }
-  if (std::none_of(plan.files.begin(), plan.files.end(), [](const BankFile& f) { return f.sample.has_value(); })) {
+  if (std::none_of(plan.files.begin(), plan.files.end(),
+                   [](const BankFile& f) { return f.sample.has_value(); })) {
     return plan.status;
   }
-  return midi::runOnPort("quentar-send", options.port, options.baud, "quentar-send PORT FILE.SDS...",
-                         [&](midi::MidiPort& port, const volatile std::sig_atomic_t& stop, midi::ErrorOutput& errors) {
-                           return sendAll(options, plan, source, port, stop, errors);
-                         });
+  return midi::runOnPort(
+      "quentar-send", options.port, options.baud, "quentar-send PORT FILE.SDS...",
+      [&](midi::MidiPort& port, const volatile std::sig_atomic_t& stop, midi::ErrorOutput& errors) {
+        return sendAll(options, plan, source, port, stop, errors);
+      });
 }
 
 }  // namespace

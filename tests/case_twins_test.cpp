@@ -18,7 +18,11 @@ namespace {
 
 // A voice file whose sound is its own: `sound` sets every sample.
 std::string voiceFile(int sound) {
-  return testing::VocBuilder().header().voice(166, 0, std::string(300, static_cast<char>(sound))).terminator().bytes();
+  return testing::VocBuilder()
+      .header()
+      .voice(166, 0, std::string(300, static_cast<char>(sound)))
+      .terminator()
+      .bytes();
 }
 
 // Every file of /d and its content.
@@ -41,8 +45,9 @@ void runOn(testing::MemoryHostFiles& host, const std::string& spec, std::size_t 
 }
 
 bool isDump(const std::string& name) {
-  return name.size() > 4 && (name.substr(name.size() - 4) == ".sds" || name.substr(name.size() - 4) == ".SDS" ||
-                             name.substr(name.size() - 4) == ".Sds");
+  return name.size() > 4 &&
+         (name.substr(name.size() - 4) == ".sds" || name.substr(name.size() - 4) == ".SDS" ||
+          name.substr(name.size() - 4) == ".Sds");
 }
 
 // The dump QUENTAR makes of `sound`: made alone.
@@ -86,7 +91,8 @@ TEST(CaseTwins, EveryVoiceFileGetsADumpOfItsOwn) {
   };
   for (std::vector<Made> set : sets) {
     // The older dumps first, then the voice files in every order.
-    const auto voices = std::stable_partition(set.begin(), set.end(), [](const Made& m) { return m.sound == 0; });
+    const auto voices =
+        std::stable_partition(set.begin(), set.end(), [](const Made& m) { return m.sound == 0; });
     std::sort(voices, set.end(), [](const Made& a, const Made& b) { return a.name < b.name; });
     do {
       std::string order;
@@ -101,7 +107,8 @@ TEST(CaseTwins, EveryVoiceFileGetsADumpOfItsOwn) {
       // Run again: the same dumps, each replaced by its own sound again.
       runOn(host, "*.VOC", set.size());
       EXPECT_EQ(filesOf(host), once);
-    } while (std::next_permutation(voices, set.end(), [](const Made& a, const Made& b) { return a.name < b.name; }));
+    } while (std::next_permutation(voices, set.end(),
+                                   [](const Made& a, const Made& b) { return a.name < b.name; }));
   }
 }
 
@@ -123,7 +130,7 @@ TEST(CaseTwins, EachTwinInARunOfItsOwnGivesTheSameDumps) {
   runOn(apart, "BIRD", 1);
   EXPECT_EQ(filesOf(apart), filesOf(together));
   const auto files = filesOf(together);
-  EXPECT_EQ(files.at("KICK.SDS"), dumpOfSound(3));      // kick.voc, whose DOS name is its own
+  EXPECT_EQ(files.at("KICK.SDS"), dumpOfSound(3));  // kick.voc, whose DOS name is its own
   EXPECT_EQ(files.at("KICK.VOC.SDS"), dumpOfSound(5));  // KICK.VOC, seen as KICK~1.VOC
   EXPECT_EQ(files.at("BIRD.SDS"), dumpOfSound(7));
 }

@@ -39,7 +39,8 @@ TEST_F(ConversionTest, WholeStreamWithTheNextBlocksBytesAndTheZerosAtTheEnd) {
 
   std::string progress;
   for (int k = 1; k <= 26; ++k) {
-    progress += " " + std::to_string(static_cast<int>(std::floor(static_cast<float>(k) / 26.0f * 100.0f))) + " %";
+    progress +=
+        " " + std::to_string(static_cast<int>(std::floor(static_cast<float>(k) / 26.0f * 100.0f))) + " %";
   }
   const std::string row = " 1  Voice Data              1,002   0.0 11,111   Raw 8-bit \r\n";
   // On a redirected output the progress texts follow one another and start
@@ -77,21 +78,24 @@ TEST_F(ConversionTest, BlocksThatCannotFitKeepAnOlderDump) {
     std::uint32_t length;
     const char* failure;
   } cases[] = {
-      {1310681, "Overflow"},                // more packets than a counter holds
+      {1310681, "Overflow"},  // more packets than a counter holds
       {4194303, "Overflow"},
       {4194304, "Illegal function call"},  // beyond the header's 21 bits
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.length);
-    dir.write("OLD.VOC", VocBuilder().header().blockWithLength(1, c.length, std::string("\x83\x00", 2)).bytes());
+    dir.write("OLD.VOC",
+              VocBuilder().header().blockWithLength(1, c.length, std::string("\x83\x00", 2)).bytes());
     dir.write("OLD.SDS", "an older stream, kept since nothing replaces it");
-    dir.write("NEW.VOC", VocBuilder().header().blockWithLength(1, c.length, std::string("\x83\x00", 2)).bytes());
+    dir.write("NEW.VOC",
+              VocBuilder().header().blockWithLength(1, c.length, std::string("\x83\x00", 2)).bytes());
     std::filesystem::remove(dir.path() / "NEW.SDS");
     for (const char* name : {"old", "new"}) {
       const auto result = run(name);
       EXPECT_EQ(result.status, 255);
-      EXPECT_NE(result.output.find(std::string("    ---> Converting...\r\n") + c.failure + " in module QUENTAR"),
-                std::string::npos)
+      EXPECT_NE(
+          result.output.find(std::string("    ---> Converting...\r\n") + c.failure + " in module QUENTAR"),
+          std::string::npos)
           << result.output;
     }
     EXPECT_EQ(dir.read("OLD.SDS"), "an older stream, kept since nothing replaces it");

@@ -18,8 +18,8 @@ inline std::string lines(std::initializer_list<std::string_view> items) {
 }
 
 inline std::string banner() {
-  return lines({"QUENTAR - .VOC to MIDI sample dump converter, by the QUENTAR developers",
-                "1.0 02-Mar-93", ""});
+  return lines(
+      {"QUENTAR - .VOC to MIDI sample dump converter, by the QUENTAR developers", "1.0 02-Mar-93", ""});
 }
 
 // The frame of one file: empty line, the title after `indent` blanks, empty
@@ -70,7 +70,8 @@ inline std::string expectedStream(const std::string& samplesAndAfter, std::uint3
     for (std::uint32_t i = 0; i < 40; ++i) {
       const std::size_t at = k * 40 + i;
       const auto s = static_cast<unsigned char>(at < samplesAndAfter.size() ? samplesAndAfter[at] : 0);
-      const unsigned char three[3] = {static_cast<unsigned char>(s >> 1), static_cast<unsigned char>((s & 1) << 6), 0};
+      const unsigned char three[3] = {static_cast<unsigned char>(s >> 1),
+                                      static_cast<unsigned char>((s & 1) << 6), 0};
       for (unsigned char b : three) {
         packet += static_cast<char>(b);
         checksum ^= b;

@@ -14,13 +14,13 @@
 
 #include "console/redirected_output.h"
 #include "driver/run.h"
+#include "expected_output.h"
 #include "failure/failure.h"
 #include "memory_host_files.h"
-#include "expected_output.h"
 #include "run_program.h"
+#include "string_sink.h"
 #include "temp_dir.h"
 #include "voc_builder.h"
-#include "string_sink.h"
 
 namespace quentar {
 namespace {
@@ -104,7 +104,8 @@ class ChangingKeys : public KeySource {
 
 // A run on a host held in memory (C: and the current directory are /d),
 // with `change` made between the search and the open; what it printed.
-std::string runInMemory(testing::MemoryHostFiles& host, const std::string& spec, std::function<void()> change) {
+std::string runInMemory(testing::MemoryHostFiles& host, const std::string& spec,
+                        std::function<void()> change) {
   StringSink sink;
   RedirectedOutput output(sink);
   ChangingKeys keys(std::move(change));
@@ -124,7 +125,8 @@ TEST(Faults, VoiceFileRemovedOrTruncatedAfterTheSearch) {
   EXPECT_FALSE(host.exists("/d/A.VOC"));
 
   host.addFile("/d/B.VOC", voiceFile(100));
-  const std::string truncated = runInMemory(host, "B", [&] { host.addFile("/d/B.VOC", voiceFile(100).substr(0, 27)); });
+  const std::string truncated =
+      runInMemory(host, "B", [&] { host.addFile("/d/B.VOC", voiceFile(100).substr(0, 27)); });
   // Its type byte is all that is left: the length and the fields read as zeros.
   EXPECT_NE(truncated.find(" 1  Voice Data                  0   0.0  3,906   Raw 8-bit \r\n"
                            "    ---> Converting...Done.\r\n"),
@@ -257,24 +259,46 @@ TEST(Faults, AWarningWhereTheDumpIsNotTheSound) {
       {"a block of 1,000 with 400 samples there",
        VocBuilder().header().blockWithLength(1, 1000, std::string("\xA6\x00", 2) + samples).bytes(),
        "the converted block runs past the end of the file: its last 600 samples are 00h (full negative)"},
-      {"a block of 3 with none there", VocBuilder().header().blockWithLength(1, 3, std::string("\xA6\x00", 2)).bytes(),
+      {"a block of 3 with none there",
+       VocBuilder().header().blockWithLength(1, 3, std::string("\xA6\x00", 2)).bytes(),
        "the converted block runs past the end of the file: its last 3 samples are 00h (full negative)"},
       {"a block whole, the file ending after it", VocBuilder().header().voice(166, 0, samples).bytes(), ""},
       // No dump at all.
       {"only packed voice blocks",
-       VocBuilder().header().voice(166, 1, samples).voice(166, 3, "ab").voice(166, 1, "cd").terminator().bytes(),
+       VocBuilder()
+           .header()
+           .voice(166, 1, samples)
+           .voice(166, 3, "ab")
+           .voice(166, 1, "cd")
+           .terminator()
+           .bytes(),
        "no dump: its voice blocks are all packed (4-bit, 2 bit), which is not converted"},
-      {"sound in a type-9 block", VocBuilder().header().block(9, std::string(12, '\x01') + samples).terminator().bytes(),
+      {"sound in a type-9 block",
+       VocBuilder().header().block(9, std::string(12, '\x01') + samples).terminator().bytes(),
        "no dump: its sound is in a type-9 block (the later format of voice data), which is not converted"},
-      {"no voice block", VocBuilder().header().silence(10, 166).terminator().bytes(), "no dump: it has no voice block"},
+      {"no voice block", VocBuilder().header().silence(10, 166).terminator().bytes(),
+       "no dump: it has no voice block"},
       {"continuation blocks",
-       VocBuilder().header().voice(166, 0, samples).continuation(std::string(100, 'a')).continuation("bc").terminator().bytes(),
+       VocBuilder()
+           .header()
+           .voice(166, 0, samples)
+           .continuation(std::string(100, 'a'))
+           .continuation("bc")
+           .terminator()
+           .bytes(),
        "the sound goes on in continuation blocks that are not converted: the dump holds 400 of 502 samples"},
       {"an extended block",
        VocBuilder().header().block(8, stereo).voice(166, 0, samples).terminator().bytes(),
        "an extended block says stereo at 22050 Hz: the dump is interleaved stereo at 11111 Hz"},
       {"later voice blocks",
-       VocBuilder().header().voice(166, 0, samples).silence(10, 166).voice(166, 0, samples).voice(166, 1, "ab").terminator().bytes(),
+       VocBuilder()
+           .header()
+           .voice(166, 0, samples)
+           .silence(10, 166)
+           .voice(166, 0, samples)
+           .voice(166, 1, "ab")
+           .terminator()
+           .bytes(),
        "2 later voice blocks are not converted"},
   };
   for (const auto& c : cases) {

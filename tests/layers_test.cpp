@@ -77,7 +77,8 @@ TEST(Layers, IncludesPointDownOnly) {
   for (const char* folder : {"sampler", "fuzz", "bench"}) {
     for (const auto& item : std::filesystem::directory_iterator(root / folder)) {
       const std::string name = item.path().filename().string();
-      if (item.is_regular_file() && (name.ends_with(".cpp") || name.ends_with(".h"))) check(item.path(), folder);
+      if (item.is_regular_file() && (name.ends_with(".cpp") || name.ends_with(".h")))
+        check(item.path(), folder);
     }
   }
   EXPECT_GT(checked, 0);

@@ -59,7 +59,9 @@ void MemoryHostFiles::makeReadOnly(const std::string& path) { nodes_.at(path)->w
 
 void MemoryHostFiles::addFifo(const std::string& path) { makeNode(path, HostStatus::Kind::other); }
 
-void MemoryHostFiles::addSocket(const std::string& path) { makeNode(path, HostStatus::Kind::other)->socket = true; }
+void MemoryHostFiles::addSocket(const std::string& path) {
+  makeNode(path, HostStatus::Kind::other)->socket = true;
+}
 
 void MemoryHostFiles::rename(const std::string& from, const std::string& to) {
   const auto node = nodes_.at(from);

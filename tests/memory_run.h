@@ -5,18 +5,19 @@
 
 #include "console/console.h"
 #include "console/redirected_output.h"
+#include "dos/dos_file_system.h"
 #include "files/file_table.h"
 #include "memory_host_files.h"
-#include "terminal/byte_sink.h"
-#include "dos/dos_file_system.h"
-#include "terminal/key_source.h"
 #include "scripted_keys.h"
 #include "string_sink.h"
+#include "terminal/byte_sink.h"
+#include "terminal/key_source.h"
 
 namespace quentar::testing {
 
 struct MemoryConsole {
-  explicit MemoryConsole(std::string typed = "", bool endsInput = false) : keys(std::move(typed), endsInput) {}
+  explicit MemoryConsole(std::string typed = "", bool endsInput = false)
+      : keys(std::move(typed), endsInput) {}
 
   // What the console printed so far, flushed.
   std::string bytes() {

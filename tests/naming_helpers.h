@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "dos/naming.h"
 #include "dos/entry_naming.h"
 #include "dos/name_text.h"
+#include "dos/naming.h"
 
 namespace quentar {
 
@@ -38,7 +38,11 @@ inline std::vector<std::string> assignDosNames(const std::vector<std::string>& h
 inline std::vector<std::string> assignDosNames(const std::vector<std::string>& hostNames) {
   DosNameBook book;
   return assignDosNames(
-      hostNames, [](std::size_t i) { return CreationKey{false, 0, 0, i}; }, book);
+      hostNames,
+      [](std::size_t i) {
+        return CreationKey{false, 0, 0, i};
+      },
+      book);
 }
 
 inline std::string dosNameOf(const std::vector<std::string>& hostNames, std::size_t which,

@@ -67,9 +67,9 @@ TEST_F(RunTest, RejectedSpecsFailBeforeTheBanner) {
       {{"a+b"}, "Bad file name"},
       {{"x;y"}, "Bad file name"},
       {{"VERYLONGNAME"}, "Bad file name"},  // cut to VERYLONG.NAM, nothing matches it
-      {{"nope.voc"}, "Bad file name"},      // NOPE.VOC.VOC is tried next
-      {{"abcdefgh"}, "Bad file name"},      // ABCDEFGH*.VOC has two extensions
-      {{}, "Bad file name"},                // in an empty directory: "\\*.VOC" is tried
+      {{"nope.voc"}, "Bad file name"},  // NOPE.VOC.VOC is tried next
+      {{"abcdefgh"}, "Bad file name"},  // ABCDEFGH*.VOC has two extensions
+      {{}, "Bad file name"},  // in an empty directory: "\\*.VOC" is tried
       {{"b:"}, "Device unavailable"},
   };
   for (const auto& c : cases) {
@@ -94,8 +94,8 @@ TEST_F(RunTest, DirectorySpecPutsThePrefixInEveryTitle) {
   dir.write("SOUNDS/C.TXT", "");
   const auto run = runQuentar(dir.path(), {"sounds"}, "xy");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, banner() + framed(28, "SOUNDS\\A.VOC", bogus()) +
-                            framed(28, "SOUNDS\\B.VOC", bogus()));
+  EXPECT_EQ(run.output,
+            banner() + framed(28, "SOUNDS\\A.VOC", bogus()) + framed(28, "SOUNDS\\B.VOC", bogus()));
 }
 
 TEST_F(RunTest, SlashPrefixOpensTheFilesItFound) {
@@ -184,7 +184,8 @@ TEST_F(RunTest, HostNamesAsUnixUsersTypeThem) {
     for (std::size_t end; (end = output.find("\r\n", from)) != std::string::npos; from = end + 2) {
       const std::string line = output.substr(from, end - from);
       const auto start = line.find_first_not_of(' ');
-      if (start == std::string::npos || line.compare(start, 6, "------") != 0 || line.size() < start + 13) continue;
+      if (start == std::string::npos || line.compare(start, 6, "------") != 0 || line.size() < start + 13)
+        continue;
       if (line.find_first_not_of('-', start) == std::string::npos) continue;
       found.push_back(line.substr(start + 6, line.size() - start - 12));
     }

@@ -2,8 +2,8 @@
 // start, sizes no screen has, break keys at the key prompt, terminals that
 // cannot address their cursor, and a terminal that only gives the keys.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -107,13 +107,16 @@ class PtyTest : public ::testing::Test {
     return testing::waitForExit(pid);
   }
 
-  void type(std::string_view keys) { ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  void type(std::string_view keys) {
+    ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
 
   int start(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
             bool ownProcessGroup = false) {
     shown.clear();
     answered_ = 0;
-    return started(testing::startQuentar(dir.path(), arguments, slave_, slave_, environment, ownProcessGroup));
+    return started(
+        testing::startQuentar(dir.path(), arguments, slave_, slave_, environment, ownProcessGroup));
   }
   int started(int pid) {
     started_.push_back(pid);
@@ -196,7 +199,8 @@ TEST_F(PtyTest, TerminalThatCannotAddressItsCursorGetsPlainLines) {
 }
 
 TEST_F(PtyTest, OutputElsewhereLeavesTheTerminalsModesAlone) {
-  const std::string big = VocBuilder().header().voice(131, 0, std::string(1310678, '\x7f')).terminator().bytes();
+  const std::string big =
+      VocBuilder().header().voice(131, 0, std::string(1310678, '\x7f')).terminator().bytes();
   for (char name : {'A', 'B', 'C', 'D'}) dir.write(std::string(1, name) + ".VOC", big);
   dir.write(".out", "");
   const int out = ::open((dir / ".out").c_str(), O_WRONLY | O_TRUNC);
@@ -238,7 +242,12 @@ TEST_F(PtyTest, StopInTheMiddleOfAListingThenContinue) {
   const std::size_t restore = shown.rfind("\x18\x1b[");
   ASSERT_NE(restore, std::string::npos);
   EXPECT_EQ(shown.substr(restore + 1, 5), "\x1b[24;") << shown.substr(restore);
-  EXPECT_NE(shown.find("\x1b" "7\x1b[r\x1b" "8", restore), std::string::npos) << shown.substr(restore);
+  EXPECT_NE(shown.find("\x1b"
+                       "7\x1b[r\x1b"
+                       "8",
+                       restore),
+            std::string::npos)
+      << shown.substr(restore);
   EXPECT_TRUE(sameModes(modes(), before_));
 
   const std::size_t continued = shown.size();
@@ -280,7 +289,8 @@ TEST_F(PtyTest, AStoppedRunToldToEndEndsWithoutDrawing) {
 // Output to a pager, the terminal in the character mode the pager left: an
 // arrow key is one key for one file, not an Escape.
 TEST_F(PtyTest, ACursorKeyBehindAPagerIsNoEscape) {
-  for (char name : {'A', 'B', 'C'}) dir.write(std::string(1, name) + ".VOC", VocBuilder().header().terminator().bytes());
+  for (char name : {'A', 'B', 'C'})
+    dir.write(std::string(1, name) + ".VOC", VocBuilder().header().terminator().bytes());
   termios character = before_;
   character.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
   character.c_cc[VMIN] = 1;
@@ -327,7 +337,12 @@ TEST_F(PtyTest, ACrashPutsTheTerminalBack) {
     ::kill(pid, signal);
     EXPECT_EQ(finish(pid), 128 + signal);
     EXPECT_TRUE(sameModes(modes(), before_)) << signal;
-    EXPECT_NE(shown.find("\x1b" "7\x1b[r\x1b" "8", shown.rfind('\x18')), std::string::npos) << signal;
+    EXPECT_NE(shown.find("\x1b"
+                         "7\x1b[r\x1b"
+                         "8",
+                         shown.rfind('\x18')),
+              std::string::npos)
+        << signal;
   }
 }
 

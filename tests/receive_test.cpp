@@ -39,7 +39,8 @@ bool temporaryGrows(const testing::TempDir& dir, std::uintmax_t bytes) {
   const auto deadline = Clock::now() + 30s;
   while (Clock::now() < deadline) {
     for (const auto& entry : fs::directory_iterator(dir.path())) {
-      if (entry.path().filename().string().rfind(".S00000.SDS", 0) == 0 && entry.file_size() > bytes) return true;
+      if (entry.path().filename().string().rfind(".S00000.SDS", 0) == 0 && entry.file_size() > bytes)
+        return true;
     }
     ::poll(nullptr, 0, 5);
   }
@@ -49,7 +50,8 @@ bool temporaryGrows(const testing::TempDir& dir, std::uintmax_t bytes) {
 // The names in the directory, sorted.
 std::vector<std::string> namesIn(const testing::TempDir& dir) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -64,7 +66,9 @@ class ReceiveTest : public ::testing::Test {
     ::close(errors);
     return waitWithin(pid);
   }
-  int receive(const std::vector<std::string>& arguments) { return run(QUENTAR_RECEIVE_EXECUTABLE, arguments); }
+  int receive(const std::vector<std::string>& arguments) {
+    return run(QUENTAR_RECEIVE_EXECUTABLE, arguments);
+  }
   std::string errors() const { return dir.read(".err"); }
 
   testing::TempDir dir;
@@ -109,7 +113,8 @@ TEST_F(ReceiveTest, SamplesAndTheirFiles) {
   EXPECT_EQ(receive({"--output", "bank/kick.sds", sampler.port, "0"}), 0) << errors();
   EXPECT_EQ(dir.read("bank/kick.sds"), testing::wholeDump(3));
   std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(dir / "bank")) left.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir / "bank"))
+    left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"S00000.SDS", "kick.sds"}));
 }
@@ -126,8 +131,10 @@ TEST_F(ReceiveTest, ExitStatuses) {
       {{"0", "/dev/pts/4"}, 2, "quentar-receive: the port comes first: quentar-receive PORT SAMPLE...\n"},
       {{"PORT", "16384"}, 2, "not a sample number"},
       {{"--output", "x.sds", "PORT", "0-1"}, 2, "--output names the file of a single sample"},
-      {{"A.SDS", "0"}, 3, "quentar-receive: A.SDS is a regular file, not a MIDI port (the port comes first: "
-                          "quentar-receive PORT SAMPLE...)\n"},
+      {{"A.SDS", "0"},
+       3,
+       "quentar-receive: A.SDS is a regular file, not a MIDI port (the port comes first: "
+       "quentar-receive PORT SAMPLE...)\n"},
       {{"--into", "missing", "/dev/null", "0"}, 4, "quentar-receive: missing: No such file or directory\n"},
   };
   for (const auto& c : cases) {
@@ -147,13 +154,15 @@ TEST_F(ReceiveTest, AStopLeavesNothingAndDiesByTheSignal) {
   ASSERT_FALSE(sampler.port.empty());
   for (const int signal : {SIGINT, SIGTERM, SIGUSR1, SIGALRM, SIGRTMIN + 3}) {
     const int errors = ::open((dir / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int pid = testing::startProgram(QUENTAR_RECEIVE_EXECUTABLE, dir.path(), {sampler.port, "0"}, errors, errors);
+    const int pid =
+        testing::startProgram(QUENTAR_RECEIVE_EXECUTABLE, dir.path(), {sampler.port, "0"}, errors, errors);
     ::close(errors);
     EXPECT_TRUE(temporaryGrows(dir, 10000));
     ::kill(pid, signal);
     EXPECT_EQ(waitWithin(pid), 128 + signal);
     EXPECT_EQ(namesIn(dir), (std::vector<std::string>{".err", "BIG.SDS"}));
-    EXPECT_NE(this->errors().find("sample 0: stopped, the sampler told to cancel"), std::string::npos) << this->errors();
+    EXPECT_NE(this->errors().find("sample 0: stopped, the sampler told to cancel"), std::string::npos)
+        << this->errors();
   }
 }
 
@@ -168,7 +177,8 @@ TEST_F(ReceiveTest, ACrashLeavesNothingBehind) {
   ::setrlimit(RLIMIT_CORE, &none);
   for (const int signal : {SIGSEGV, SIGABRT}) {
     const int errors = ::open((dir / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int pid = testing::startProgram(QUENTAR_RECEIVE_EXECUTABLE, dir.path(), {sampler.port, "0"}, errors, errors);
+    const int pid =
+        testing::startProgram(QUENTAR_RECEIVE_EXECUTABLE, dir.path(), {sampler.port, "0"}, errors, errors);
     ::close(errors);
     ASSERT_TRUE(temporaryGrows(dir, 10000));
     ::kill(pid, signal);
@@ -183,7 +193,8 @@ TEST_F(ReceiveTest, ASignalIgnoredAtStartStaysIgnored) {
   dir.write("BIG.SDS", testing::wholeDump(30000));
   Sampler sampler(dir, {"--slot", "0=BIG.SDS"});
   ASSERT_FALSE(sampler.port.empty());
-  const std::string script = std::string("trap '' HUP; exec '") + QUENTAR_RECEIVE_EXECUTABLE + "' " + sampler.port + " 0";
+  const std::string script =
+      std::string("trap '' HUP; exec '") + QUENTAR_RECEIVE_EXECUTABLE + "' " + sampler.port + " 0";
   const int errors = ::open((dir / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   const int pid = testing::startProgram("/bin/sh", dir.path(), {"-c", script}, errors, errors);
   ::close(errors);
@@ -199,9 +210,11 @@ TEST_F(ReceiveTest, AFileSizeLimitIsAFileThatCannotBeWritten) {
   dir.write("BIG.SDS", testing::wholeDump(300));
   Sampler sampler(dir, {"--slot", "0=BIG.SDS"});
   ASSERT_FALSE(sampler.port.empty());
-  const std::string script = std::string("ulimit -f 20; exec '") + QUENTAR_RECEIVE_EXECUTABLE + "' " + sampler.port + " 0";
+  const std::string script =
+      std::string("ulimit -f 20; exec '") + QUENTAR_RECEIVE_EXECUTABLE + "' " + sampler.port + " 0";
   EXPECT_EQ(run("/bin/sh", {"-c", script}), 4) << errors();
-  EXPECT_NE(errors().find("S00000.SDS: cannot be written: File too large; sample 0 cancelled"), std::string::npos)
+  EXPECT_NE(errors().find("S00000.SDS: cannot be written: File too large; sample 0 cancelled"),
+            std::string::npos)
       << errors();
   EXPECT_EQ(namesIn(dir), (std::vector<std::string>{".err", "BIG.SDS"}));
 }

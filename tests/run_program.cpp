@@ -118,9 +118,8 @@ ProgramRun runQuentar(const std::filesystem::path& directory, const std::vector<
   return waitFor(child, files);
 }
 
-int startQuentar(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
-                 int input, int output, const std::vector<std::string>& environment,
-                 bool ownProcessGroup) {
+int startQuentar(const std::filesystem::path& directory, const std::vector<std::string>& arguments, int input,
+                 int output, const std::vector<std::string>& environment, bool ownProcessGroup) {
   return spawn(directory, arguments, [&] {
     if (ownProcessGroup) ::setpgid(0, 0);
     ::dup2(input, STDIN_FILENO);
@@ -144,8 +143,10 @@ int startProgram(const char* executable, const std::filesystem::path& directory,
       [&] {
         ::close(STDIN_FILENO);
         ::dup2(output, STDOUT_FILENO);
-        if (errors >= 0) ::dup2(errors, STDERR_FILENO);
-        else ::close(STDERR_FILENO);
+        if (errors >= 0)
+          ::dup2(errors, STDERR_FILENO);
+        else
+          ::close(STDERR_FILENO);
       },
       executable);
 }

@@ -33,9 +33,8 @@ ProgramRun runQuentar(const std::filesystem::path& directory, const std::vector<
 // standard input and output (standard error goes to the output too).
 // `environment` holds settings such as "TERM=dumb", or a bare name to unset.
 // With `ownProcessGroup` the run is a job of its own that SIGTSTP can stop.
-int startQuentar(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
-                 int input, int output, const std::vector<std::string>& environment = {},
-                 bool ownProcessGroup = false);
+int startQuentar(const std::filesystem::path& directory, const std::vector<std::string>& arguments, int input,
+                 int output, const std::vector<std::string>& environment = {}, bool ownProcessGroup = false);
 // Starts the built quentar-send in `directory`, standard input closed, and
 // standard error too where `errors` is -1.
 int startSend(const std::filesystem::path& directory, const std::vector<std::string>& arguments, int output,

@@ -50,9 +50,9 @@ TEST(Sampler, EndsAsItsCommandEnded) {
   EXPECT_EQ(dir.read(".out").rfind("usage: quentar-sampler", 0), 0u);
   // Options it cannot take are refused before anything runs.
   for (const char* bad : {"--bogus", "--fault=nak", "nak=x", "nak=", "silent=3", "wait=2:", "wait=2:x"}) {
-    const std::vector<std::string> arguments =
-        std::string(bad).rfind("--", 0) == 0 ? std::vector<std::string>{bad}
-                                             : std::vector<std::string>{"--fault", bad, "--", "true"};
+    const std::vector<std::string> arguments = std::string(bad).rfind("--", 0) == 0
+                                                   ? std::vector<std::string>{bad}
+                                                   : std::vector<std::string>{"--fault", bad, "--", "true"};
     EXPECT_EQ(WEXITSTATUS(rawStatusWithin(startSampler(dir, arguments))), 2) << bad;
   }
   for (const auto& bad : std::vector<std::vector<std::string>>{{"--channel", "128"}, {"--slot", "16384=x"}}) {
@@ -67,14 +67,15 @@ TEST(Sampler, SavesAndLogsNeverOverAFile) {
   dir.write("LOG", "mine");
   EXPECT_EQ(WEXITSTATUS(rawStatusWithin(startSampler(dir, {"--log", "LOG", "--", "true"}))), 1);
   EXPECT_EQ(dir.read("LOG"), "mine");
-  EXPECT_NE(dir.read(".out").find("LOG: a file of that name is there"), std::string::npos) << dir.read(".out");
+  EXPECT_NE(dir.read(".out").find("LOG: a file of that name is there"), std::string::npos)
+      << dir.read(".out");
   dir.write("saved/S00000.SDS", "mine");
   const std::string dump = testing::wholeDump(2);
   dir.write("D.SDS", dump);
   const std::string send = std::string(QUENTAR_SEND_EXECUTABLE) + " \"$PORT\" D.SDS";
   for (const std::string sample : {"0", "1"}) {
-    const int raw = rawStatusWithin(
-        startSampler(dir, {"--save", "saved", "--", "sh", "-c", send + " --sample " + sample + " 2>/dev/null"}));
+    const int raw = rawStatusWithin(startSampler(
+        dir, {"--save", "saved", "--", "sh", "-c", send + " --sample " + sample + " 2>/dev/null"}));
     EXPECT_EQ(WEXITSTATUS(raw), sample == "0" ? 1 : 0) << dir.read(".out");
   }
   EXPECT_EQ(dir.read("saved/S00000.SDS"), "mine");
@@ -89,7 +90,8 @@ TEST(Sampler, AStopEndsTheCommandAndDiesByTheSignal) {
   for (const int signal : {SIGINT, SIGTERM}) {
     const int pid = startSampler(dir, {"--", "sh", "-c", "echo $$ > child; exec sleep 600"});
     const auto deadline = Clock::now() + 30s;
-    while (dir.read("child").find('\n') == std::string::npos && Clock::now() < deadline) ::poll(nullptr, 0, 10);
+    while (dir.read("child").find('\n') == std::string::npos && Clock::now() < deadline)
+      ::poll(nullptr, 0, 10);
     const pid_t child = std::stoi(dir.read("child"));
     ::kill(pid, signal);
     const int raw = rawStatusWithin(pid);
@@ -132,7 +134,8 @@ TEST(Sampler, JudgesTheHeadersItIsSent) {
     const m::Header bytes = m::encodeHeader(c.fields);
     model.hear(bytes.data(), bytes.size(), Clock::time_point{});
     const sampler::Bytes answer = model.advance(Clock::time_point{} + 1s);
-    EXPECT_EQ(answer, c.kept ? sampler::Bytes(ack.begin(), ack.end()) : sampler::Bytes(cancel.begin(), cancel.end()));
+    EXPECT_EQ(answer,
+              c.kept ? sampler::Bytes(ack.begin(), ack.end()) : sampler::Bytes(cancel.begin(), cancel.end()));
     EXPECT_EQ(model.slots.count(c.fields.sample), c.kept ? 1u : 0u);
   }
   // The empty sound over slot 3, then cancelled: slot 3 is as it was.

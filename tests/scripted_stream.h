@@ -17,13 +17,13 @@ class ScriptedStream : public StreamDevice {
  public:
   struct Step {
     Step(long r, int e = 0, std::string b = {}) : result(r), error(e), bytes(std::move(b)) {}
-    long result;        // bytes taken or given, 0 (the end, or nothing taken), or -1
-    int error;          // with -1
+    long result;  // bytes taken or given, 0 (the end, or nothing taken), or -1
+    int error;  // with -1
     std::string bytes;  // what a read gives
   };
   std::deque<Step> steps;
-  std::string written;   // all that was taken
-  int waits = 0;         // the waits for a descriptor to be ready
+  std::string written;  // all that was taken
+  int waits = 0;  // the waits for a descriptor to be ready
   bool waitFails = false;
 
   long read(int, char* into, std::size_t size, int& error) override {

@@ -155,9 +155,10 @@ class SendTest : public ::testing::Test {
 
 // Every mode, every control character and both speeds.
 bool sameModes(const termios2& a, const termios2& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cflag == b.c_cflag &&
-         a.c_line == b.c_line && std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc)) &&
-         a.c_ispeed == b.c_ispeed && a.c_ospeed == b.c_ospeed;
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cflag == b.c_cflag && a.c_line == b.c_line &&
+         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc)) && a.c_ispeed == b.c_ispeed &&
+         a.c_ospeed == b.c_ospeed;
 }
 
 TEST_F(SendTest, AnAcknowledgingSamplerReceivesTheFile) {
@@ -168,7 +169,8 @@ TEST_F(SendTest, AnAcknowledgingSamplerReceivesTheFile) {
   const termios2 before = modes(sampler.port);
   start({sampler.port, "BIRD.SDS"});
   EXPECT_EQ(finish(false), exited(0));
-  EXPECT_EQ(dir.read(".err").rfind("BIRD.SDS to sample 0: 200 packets sent, acknowledged, 0 resent, ", 0), 0u) << dir.read(".err");
+  EXPECT_EQ(dir.read(".err").rfind("BIRD.SDS to sample 0: 200 packets sent, acknowledged, 0 resent, ", 0), 0u)
+      << dir.read(".err");
   EXPECT_TRUE(sameModes(modes(sampler.port), before));
   sampler.stop();
   EXPECT_EQ(dir.read("saved/S00000.SDS"), dump);
@@ -194,19 +196,23 @@ TEST_F(SendTest, WhatIsNoMidiPortIsRefused) {
     std::string port;
     std::string message;
   } cases[] = {
-      {"A.SDS", "quentar-send: A.SDS is a regular file, not a MIDI port (the port comes first: quentar-send PORT "
-                "FILE.SDS...)\n"},
+      {"A.SDS",
+       "quentar-send: A.SDS is a regular file, not a MIDI port (the port comes first: quentar-send PORT "
+       "FILE.SDS...)\n"},
       {"PIPE", "quentar-send: PIPE is a FIFO, not a MIDI port\n"},
       {"/dev/null", "quentar-send: /dev/null is a mem device (null), not a MIDI port\n"},
       {"/dev/zero", "quentar-send: /dev/zero is a mem device (zero), not a MIDI port\n"},
-      {"/dev/ptmx", "quentar-send: /dev/ptmx is the pseudo-terminal multiplexer, not a MIDI port (name a "
-                    "pseudo-terminal's slave: /dev/pts/N)\n"},
+      {"/dev/ptmx",
+       "quentar-send: /dev/ptmx is the pseudo-terminal multiplexer, not a MIDI port (name a "
+       "pseudo-terminal's slave: /dev/pts/N)\n"},
       {"/dev/tty", "quentar-send: /dev/tty is the terminal this program runs in; name the MIDI port\n"},
-      {"hw:4294967296,0", "quentar-send: hw:4294967296,0: an ALSA port is hw:CARD,DEVICE, each a number from 0 to "
-                          "255\n"},
+      {"hw:4294967296,0",
+       "quentar-send: hw:4294967296,0: an ALSA port is hw:CARD,DEVICE, each a number from 0 to "
+       "255\n"},
       {".", "quentar-send: . is a directory, not a MIDI port\n"},
-      {"hw:0,0,1", "quentar-send: hw:0,0,1: subdevice 1 cannot be chosen here; the device's first free subdevice "
-                   "is used with hw:0,0\n"},
+      {"hw:0,0,1",
+       "quentar-send: hw:0,0,1: subdevice 1 cannot be chosen here; the device's first free subdevice "
+       "is used with hw:0,0\n"},
   };
   // A device's kind comes from /sys; a machine without it refuses them all
   // with the advice to mount it (the fixture trees test that).
@@ -236,7 +242,8 @@ TEST_F(SendTest, AStopSignalCancelsAndDiesByIt) {
     EXPECT_EQ(finish(false), killedBy(signal));
     EXPECT_TRUE(sampler.logged(log, "in cancel 0")) << signal;
     EXPECT_TRUE(sameModes(modes(sampler.port), before)) << signal;
-    EXPECT_NE(dir.read(".err").find("stopped after 0 of 10 packets, the sampler told to cancel"), std::string::npos);
+    EXPECT_NE(dir.read(".err").find("stopped after 0 of 10 packets, the sampler told to cancel"),
+              std::string::npos);
   }
 }
 
@@ -272,7 +279,8 @@ TEST_F(SendTest, ASilentSamplerGetsTheFileInOpenLoop) {
   testing::SamplerProgram sampler(dir, {"--fault", "silent", "--save", "saved"});
   start({sampler.port, "BIRD.SDS"});
   EXPECT_EQ(finish(false), exited(0));
-  EXPECT_NE(dir.read(".err").find("BIRD.SDS to sample 0: 3 packets sent, open loop, 0 resent"), std::string::npos)
+  EXPECT_NE(dir.read(".err").find("BIRD.SDS to sample 0: 3 packets sent, open loop, 0 resent"),
+            std::string::npos)
       << dir.read(".err");
   sampler.stop();
   EXPECT_EQ(dir.read("saved/S00000.SDS"), dumpOf(3));
@@ -328,14 +336,16 @@ TEST_F(SendTest, TheProgramsOwnTerminalIsNoPort) {
       ::dup2(none, 1);
       ::dup2(errors, 2);
       ::chdir(dir.path().c_str());
-      ::execl(QUENTAR_SEND_EXECUTABLE, "quentar-send", port_.c_str(), "BIRD.SDS", static_cast<char*>(nullptr));
+      ::execl(QUENTAR_SEND_EXECUTABLE, "quentar-send", port_.c_str(), "BIRD.SDS",
+              static_cast<char*>(nullptr));
       ::_exit(98);
     }
     pid_ = child;
     EXPECT_EQ(finish(!errorsThere), exited(3)) << errorsThere;
     EXPECT_TRUE(sameModes(modes(), before));
     if (!errorsThere) {
-      EXPECT_EQ(dir.read(".err"), "quentar-send: " + port_ + " is the terminal this program runs in; name the MIDI port\n");
+      EXPECT_EQ(dir.read(".err"),
+                "quentar-send: " + port_ + " is the terminal this program runs in; name the MIDI port\n");
     }
   }
   EXPECT_EQ(received.find('\xF0'), std::string::npos);
@@ -424,7 +434,8 @@ TEST_F(SendTest, ExitStatuses) {
   testing::SamplerProgram cancelling(dir, {"--fault", "answer-cancel=0"});
   start({cancelling.port, "BIRD.SDS"});
   EXPECT_EQ(finish(false), exited(1));
-  EXPECT_NE(dir.read(".err").find("cancelled by the sampler after 0 of 4 packets"), std::string::npos) << dir.read(".err");
+  EXPECT_NE(dir.read(".err").find("cancelled by the sampler after 0 of 4 packets"), std::string::npos)
+      << dir.read(".err");
   start({"--help"});
   EXPECT_EQ(finish(), exited(0));
   EXPECT_EQ(dir.read(".err").rfind("usage: quentar-send", 0), 0u);  // standard output, here the same file
@@ -436,12 +447,14 @@ TEST_F(SendTest, ExitStatuses) {
 #endif
   const termios2 before = modes();
   const std::size_t sentBefore = received.size();
-  const std::string script = std::string("ulimit -n 4; exec '") + QUENTAR_SEND_EXECUTABLE + "' " + port_ + " BIRD.SDS";
+  const std::string script =
+      std::string("ulimit -n 4; exec '") + QUENTAR_SEND_EXECUTABLE + "' " + port_ + " BIRD.SDS";
   const int errors = ::open((dir / ".err").c_str(), O_WRONLY | O_TRUNC);
   pid_ = testing::startProgram("/bin/sh", dir.path(), {"-c", script}, errors, errors);
   ::close(errors);
   EXPECT_EQ(finish(), exited(5));
-  EXPECT_EQ(dir.read(".err").rfind("quentar-send: cannot make the pipe that hears Ctrl-C", 0), 0u) << dir.read(".err");
+  EXPECT_EQ(dir.read(".err").rfind("quentar-send: cannot make the pipe that hears Ctrl-C", 0), 0u)
+      << dir.read(".err");
   EXPECT_TRUE(sameModes(modes(), before));
   EXPECT_EQ(received.size(), sentBefore);
 }

@@ -90,7 +90,8 @@ class SimulatedLine : public midi::MidiPort, public midi::MidiClock {
       if (!next && deadline == Clock::time_point::max()) {
         // Nothing will ever come: only the user ends this wait.
         if (interruptWhenIdle) interrupted = SIGINT;
-        return {interruptWhenIdle ? midi::PortResult::Status::stopped : midi::PortResult::Status::hungUp, 0, 0};
+        return {interruptWhenIdle ? midi::PortResult::Status::stopped : midi::PortResult::Status::hungUp, 0,
+                0};
       }
       if (!next || *next > deadline) {
         now_ = std::max(now_, deadline);

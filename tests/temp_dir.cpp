@@ -16,8 +16,8 @@ TempDir::TempDir(std::string_view hostName) {
 
 TempDir::~TempDir() {
   std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                               ignored);
   std::filesystem::remove_all(path_, ignored);
 }
 
@@ -33,8 +33,6 @@ std::string TempDir::read(std::string_view relative) const {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool TempDir::exists(std::string_view relative) const {
-  return std::filesystem::exists(path_ / relative);
-}
+bool TempDir::exists(std::string_view relative) const { return std::filesystem::exists(path_ / relative); }
 
 }  // namespace quentar::testing

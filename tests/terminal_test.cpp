@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/wait.h>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/wait.h>
 #include <optional>
-#include <poll.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -59,7 +59,8 @@ class TerminalTest : public ::testing::Test {
                                      const std::string& after = "") {
     // The shell survives the break keys with a handler of its own, which the
     // program does not inherit.
-    const std::string script = "trap : INT QUIT\n" + before + "\nstty -g > .stty-before\n" QUENTAR_EXECUTABLE " " + arguments +
+    const std::string script = "trap : INT QUIT\n" + before +
+                               "\nstty -g > .stty-before\n" QUENTAR_EXECUTABLE " " + arguments +
                                "\necho $? > .status-new; trap '' INT QUIT; stty -g > .stty-after; " + after +
                                "\nmv .status-new .status";
     return std::make_unique<TmuxSession>(dir.path(), script);
@@ -113,13 +114,13 @@ TEST_F(TerminalTest, TypicalConversion) {
   auto session = start("bird");
   ASSERT_EQ(finished(), 0);
   EXPECT_EQ(session->screen(),
-            screenOf(join({kBanner,
-                           {"", "                              ------BIRD.VOC------", "", "Version:1.10",
-                            "Offset to 1st data block: 26"},
-                           kHeading,
-                           {" 1  Voice Data              1,002   0.0 11,111   Raw 8-bit",
-                            "    ---> Converting...Done.",
-                            " 2  Terminator                  0   0.0      0   N/A", "", ""}})));
+            screenOf(join(
+                {kBanner,
+                 {"", "                              ------BIRD.VOC------", "", "Version:1.10",
+                  "Offset to 1st data block: 26"},
+                 kHeading,
+                 {" 1  Voice Data              1,002   0.0 11,111   Raw 8-bit", "    ---> Converting...Done.",
+                  " 2  Terminator                  0   0.0      0   N/A", "", ""}})));
   EXPECT_EQ(dir.read("BIRD.SDS").size(), 21u + 127u * 26u);
   expectTerminalRestored();
 }
@@ -129,8 +130,9 @@ TEST_F(TerminalTest, RunStartedOnTheBottomRowKeepsThatRowOutOfScrolling) {
   auto session = start("a", "printf 'top'; i=0; while [ $i -lt 24 ]; do echo; i=$((i+1)); done");
   ASSERT_EQ(finished(), 0);
   // Every output line scrolled rows 1 to 24; row 25, where the run started, is left alone.
-  const Rows output = join({kBanner, {"", "                                ------A.VOC------", "",
-                                      "Bogus header, not a .VOC file.", "", "", ""}});
+  const Rows output = join({kBanner,
+                            {"", "                                ------A.VOC------", "",
+                             "Bogus header, not a .VOC file.", "", "", ""}});
   Rows expected(24 - output.size(), "");
   expected.insert(expected.end(), output.begin(), output.end());
   expected.push_back("");
@@ -154,7 +156,12 @@ TEST_F(TerminalTest, TextBlockWithControlBytesAndAnEscapeSequence) {
 // voice file's text still never reaches it raw: its bytes that are no
 // console control show as on a drawn screen.
 TEST_F(TerminalTest, TextBytesReachNoTerminalRawWhateverItsType) {
-  dir.write("T.VOC", VocBuilder().header().text("a\x1b[2J\x1b]0;x\x07|\x01\xb3\x1b" "c\xe4Z").terminator().bytes());
+  dir.write("T.VOC", VocBuilder()
+                         .header()
+                         .text("a\x1b[2J\x1b]0;x\x07|\x01\xb3\x1b"
+                               "c\xe4Z")
+                         .terminator()
+                         .bytes());
   for (const char* term : {"export TERM=dumb", "unset TERM", "export TERM="}) {
     SCOPED_TRACE(term);
     ::unlink((dir / ".status").c_str());
@@ -163,7 +170,8 @@ TEST_F(TerminalTest, TextBytesReachNoTerminalRawWhateverItsType) {
     const Rows screen = session->screen();
     EXPECT_NE(std::find(screen.begin(), screen.end(), kBanner[0]), screen.end());  // nothing was cleared
     EXPECT_NE(std::find(screen.begin(), screen.end(),
-                        "    a\xe2\x86\x90[2J\xe2\x86\x90]0;x|\xe2\x98\xba\xe2\x94\x82\xe2\x86\x90" "c\xce\xa3Z"),
+                        "    a\xe2\x86\x90[2J\xe2\x86\x90]0;x|\xe2\x98\xba\xe2\x94\x82\xe2\x86\x90"
+                        "c\xce\xa3Z"),
               screen.end())
         << ::testing::PrintToString(screen);
     expectTerminalRestored();
@@ -178,12 +186,13 @@ TEST_F(TerminalTest, EscapeTypedAheadStopsAfterTheFirstFile) {
   session->sendKeys({"Escape"});  // typed while the shell waits at its gate
   openGate();
   ASSERT_EQ(finished(), 0);
-  EXPECT_EQ(session->screen(),
-            screenOf(join({kBanner,
-                           {"", "                                ------A.VOC------", "", "Version:1.10",
-                            "Offset to 1st data block: 26"},
-                           kHeading,
-                           {" 1  Marker                      2   0.0      0   N/A       Marker=1", "", ""}})));
+  EXPECT_EQ(
+      session->screen(),
+      screenOf(join({kBanner,
+                     {"", "                                ------A.VOC------", "", "Version:1.10",
+                      "Offset to 1st data block: 26"},
+                     kHeading,
+                     {" 1  Marker                      2   0.0      0   N/A       Marker=1", "", ""}})));
   expectTerminalRestored();
 }
 
@@ -263,7 +272,9 @@ TEST_F(TerminalTest, TerminalRestoredAfterSigterm) {
   const int pid = session->childPid();
   ASSERT_EQ(::write(keys, "k", 1), 1);  // one file converts; the run waits at the next
   ASSERT_TRUE(session->waitForScreen(
-      [](const Rows& rows) { return std::find(rows.begin(), rows.end(), "    ---> Converting...Done.") != rows.end(); },
+      [](const Rows& rows) {
+        return std::find(rows.begin(), rows.end(), "    ---> Converting...Done.") != rows.end();
+      },
       30));
   ::kill(pid, SIGTERM);
   EXPECT_EQ(finished(), 128 + SIGTERM);
@@ -286,11 +297,17 @@ TEST_F(TerminalTest, ASuspendedRunKilledFromItsShellEnds) {
   ASSERT_TRUE(session.waitForChild("quentar", 20));
   const int pid = session.childPid();
   ASSERT_TRUE(session.waitForScreen(
-      [](const Rows& rows) { return std::any_of(rows.begin(), rows.end(), [](const std::string& r) { return r.find("Marker=") != std::string::npos; }); },
+      [](const Rows& rows) {
+        return std::any_of(rows.begin(), rows.end(),
+                           [](const std::string& r) { return r.find("Marker=") != std::string::npos; });
+      },
       30));
   session.sendKeys({"C-z"});
   ASSERT_TRUE(session.waitForScreen(
-      [](const Rows& rows) { return std::any_of(rows.begin(), rows.end(), [](const std::string& r) { return r.find("Stopped") != std::string::npos; }); },
+      [](const Rows& rows) {
+        return std::any_of(rows.begin(), rows.end(),
+                           [](const std::string& r) { return r.find("Stopped") != std::string::npos; });
+      },
       30));
   session.sendKeys({"kill %1", "Enter"});
   // Until the run has ended: a zombie, its wait status in its last field,
@@ -310,7 +327,8 @@ TEST_F(TerminalTest, ASuspendedRunKilledFromItsShellEnds) {
   };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   std::optional<int> raw;
-  while (std::filesystem::exists(stat) && !(raw = zombieStatus()) && std::chrono::steady_clock::now() < deadline) {
+  while (std::filesystem::exists(stat) && !(raw = zombieStatus()) &&
+         std::chrono::steady_clock::now() < deadline) {
     ::poll(nullptr, 0, 10);
   }
   if (raw) {
@@ -341,16 +359,16 @@ TEST_F(TerminalTest, AfterSigtermTheShellStartsALineOfItsOwn) {
   const int pid = session->childPid();
   ASSERT_TRUE(session->waitForScreen(
       [](const Rows& rows) {
-        return std::any_of(rows.begin(), rows.end(), [](const std::string& row) {
-          return row.find("Marker=") != std::string::npos;
-        });
+        return std::any_of(rows.begin(), rows.end(),
+                           [](const std::string& row) { return row.find("Marker=") != std::string::npos; });
       },
       30));
   ::kill(pid, SIGTERM);
   EXPECT_EQ(finished(), 128 + SIGTERM);
   expectTerminalRestored();
   ASSERT_TRUE(session->waitForScreen(
-      [](const Rows& rows) { return std::find(rows.begin(), rows.end(), "after-the-run") != rows.end(); }, 20));
+      [](const Rows& rows) { return std::find(rows.begin(), rows.end(), "after-the-run") != rows.end(); },
+      20));
   // The shell's own words, if it has any, stand at the start of a line of
   // their own too, never behind the last row drawn.
   const Rows screen = session->screen();
@@ -376,20 +394,26 @@ TEST_P(ResizedTerminalTest, AWindowThatChangesSizeIsDrawnAtItsNewSize) {
     ASSERT_GE(keys, 0);
     ASSERT_EQ(::write(keys, "k", 1), 1);
     ASSERT_TRUE(session->waitForScreen(
-        [](const Rows& rows) { return std::find(rows.begin(), rows.end(), "    ---> Converting...Done.") != rows.end(); },
+        [](const Rows& rows) {
+          return std::find(rows.begin(), rows.end(), "    ---> Converting...Done.") != rows.end();
+        },
         30));
     session->resize(width, height);
     ASSERT_EQ(::write(keys, "kkkkkkk", 7), 7);
     ::close(keys);
     ASSERT_EQ(finished(), 0);
     ASSERT_TRUE(session->waitForScreen(
-        [](const Rows& rows) { return std::find(rows.begin(), rows.end(), "after-the-run") != rows.end(); }, 20));
+        [](const Rows& rows) { return std::find(rows.begin(), rows.end(), "after-the-run") != rows.end(); },
+        20));
     const Rows screen = session->screen();
     ASSERT_EQ(screen.size(), static_cast<std::size_t>(height));
     // The last file's rows in order, whole, then the two empty lines, then the shell.
     const Rows tail = {" 1  Voice Data          1,310,680 163.8  8,000   Raw 8-bit",
                        "    ---> Converting...Done.",
-                       " 2  Terminator                  0   0.0      0   N/A", "", "", "after-the-run"};
+                       " 2  Terminator                  0   0.0      0   N/A",
+                       "",
+                       "",
+                       "after-the-run"};
     const auto after = std::find(screen.begin(), screen.end(), "after-the-run");
     ASSERT_GE(after - screen.begin(), 5);
     EXPECT_EQ(Rows(after - 5, after + 1), tail);
@@ -435,7 +459,8 @@ TEST_F(TerminalTest, ResizesDuringAConversionNeverFailTheRun) {
   for (char name = 'A'; name <= 'H'; ++name) {
     EXPECT_EQ(std::filesystem::file_size(dir.path() / (std::string(1, name) + ".SDS")), 21u + 127u * 32767u);
   }
-  for (const std::string& row : session->screen()) EXPECT_EQ(row.find("Illegal function call"), std::string::npos);
+  for (const std::string& row : session->screen())
+    EXPECT_EQ(row.find("Illegal function call"), std::string::npos);
   expectTerminalRestored();
 }
 

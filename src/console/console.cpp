@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 
-#include "values/number_text.h"
 #include "failure/failure.h"
+#include "values/number_text.h"
 
 namespace quentar {
 namespace {

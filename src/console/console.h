@@ -23,8 +23,8 @@
 
 #include "console/console_output.h"
 #include "console/print_template.h"
-#include "values/text.h"
 #include "terminal/key_source.h"
+#include "values/text.h"
 
 namespace quentar {
 

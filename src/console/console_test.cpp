@@ -26,12 +26,12 @@ TEST(Console, NumberItemsHaveSignPlaceAndTrailingBlank) {
 TEST(Console, LineFitStartsANewLineOnlyAwayFromColumnOne) {
   RedirectedConsole c;
   c.console.printText(std::string(78, 'x'), kContinueLine);  // column 79
-  c.console.printInteger(5, kContinueLine);                  // needs 3: new line first
+  c.console.printInteger(5, kContinueLine);  // needs 3: new line first
   c.console.printText("", kEndLine);
   c.console.printText(std::string(100, 'y'), kEndLine);  // at column 1: no line end first
   c.console.printText(std::string(79, 'z'), kContinueLine);
   c.console.printText("a", kContinueLine);  // fits exactly in column 80
-  c.console.printText("b", kEndLine);       // column 81: new line first
+  c.console.printText("b", kEndLine);  // column 81: new line first
   EXPECT_EQ(c.bytes(), std::string(78, 'x') + "\r\n 5 \r\n" + std::string(100, 'y') + "\r\n" +
                            std::string(79, 'z') + "a\r\nb\r\n");
 }
@@ -43,8 +43,8 @@ TEST(Console, RedirectedLineEndsAndTabColumn) {
   // A tab takes the column to the next multiple of 8 above it, plus 1.
   c.sink.clear();
   c.console.printText(std::string(70, 'x') + "\t", kContinueLine);  // column 71 -> 73
-  c.console.printText("12345678", kContinueLine);                  // 73..80 fits
-  c.console.printText("9", kEndLine);                             // does not
+  c.console.printText("12345678", kContinueLine);  // 73..80 fits
+  c.console.printText("9", kEndLine);  // does not
   EXPECT_EQ(c.bytes(), std::string(70, 'x') + "\t12345678\r\n9\r\n");
 }
 

@@ -52,7 +52,6 @@ void ScreenOutput::finish() {
   if (session_) session_->scrollingAreaReset();
 }
 
-
 int ScreenOutput::cursorRow() const {
   movesSinceRead_.clear();
   if (column_ <= width_) return row_;
@@ -186,11 +185,13 @@ void ScreenOutput::scroll() {
   const int last = height_ - 1;
   // Index at the bottom margin scrolls the area by one row on the terminal.
   moveTerminalCursor(last, std::clamp(terminalColumn_, 1, width_));
-  pending_ += "\x1b" "D";
+  pending_ +=
+      "\x1b"
+      "D";
   unflushed_ = true;
   for (std::vector<int>* cells : {&model_, &shown_}) {
-    std::copy(cells->begin() + width_,
-              cells->begin() + static_cast<std::ptrdiff_t>(index(last, 1)) + width_, cells->begin());
+    std::copy(cells->begin() + width_, cells->begin() + static_cast<std::ptrdiff_t>(index(last, 1)) + width_,
+              cells->begin());
     std::fill_n(cells->begin() + static_cast<std::ptrdiff_t>(index(last, 1)), width_, ' ');
   }
 }

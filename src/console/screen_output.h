@@ -76,19 +76,19 @@ class ScreenOutput : public ConsoleOutput {
   int width_;
   int height_;
   int row_;
-  int column_;          // width_ + 1 while the cursor stands past the edge
+  int column_;  // width_ + 1 while the cursor stands past the edge
   bool startedOnBottomRow_;
   std::vector<int> model_;  // what each cell should show
   std::vector<int> shown_;  // what the terminal shows there
-  int terminalRow_ = 0;     // 0: not known
+  int terminalRow_ = 0;  // 0: not known
   int terminalColumn_ = 0;
-  std::string pending_;     // bytes for the terminal, not yet written
+  std::string pending_;  // bytes for the terminal, not yet written
   bool unflushed_ = false;  // bytes were made for the terminal since the last flush
   bool started_ = false;
   ScreenSession* session_ = nullptr;
   // How each new size since the cursor was last read moved the contents.
   struct Move {
-    int shift;      // rows of the scrolling area gone at the top
+    int shift;  // rows of the scrolling area gone at the top
     int oldHeight;  // the old bottom row is the new one
     int height;
     int width;

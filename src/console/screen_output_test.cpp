@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "scripted_screen_session.h"
 #include "scripted_keys.h"
+#include "scripted_screen_session.h"
 #include "string_sink.h"
 
 namespace quentar {
@@ -68,7 +68,9 @@ TEST(ScreenOutput, ControlBytesActOnTheCursor) {
   s.screen.write("a\tb\tc");  // the second tab writes one blank, up to the edge
   EXPECT_EQ(s.rows()[0], "a       b ");
   EXPECT_EQ(s.cursor(), std::make_pair(2, 2));
-  s.screen.write("\x0b" "X\x1c\x1cY\x1f\x1d\x1dZ\x1e\x1eW");
+  s.screen.write(
+      "\x0b"
+      "X\x1c\x1cY\x1f\x1d\x1dZ\x1e\x1eW");
   EXPECT_EQ(s.rows()[0], "X  W    b ");
   EXPECT_EQ(s.rows()[1], "c.Z.......");
   EXPECT_EQ(s.cursor(), std::make_pair(1, 5));
@@ -88,7 +90,7 @@ TEST(ScreenOutput, TerminalGetsGlyphsNeverControlSequencesFromText) {
   const std::string& out = s.sink.bytes();
   EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
   EXPECT_NE(out.find("\xe2\x86\x90[2J"), std::string::npos);  // ESC shown as its glyph
-  EXPECT_NE(out.find('\a'), std::string::npos);               // the bell sounds
+  EXPECT_NE(out.find('\a'), std::string::npos);  // the bell sounds
   EXPECT_NE(out.find("\xe2\x98\xba\xe2\x94\x82"), std::string::npos);
 }
 
@@ -143,7 +145,9 @@ TEST(ScreenOutput, ANewWindowSizeIsTakenAtTheNextOutput) {
     Rows rows;
     std::pair<int, int> cursor;
   } cases[] = {
-      {12, 6, {"aaaa........", "bbbb........", "cc .........", "............", "............", "keep........"},
+      {12,
+       6,
+       {"aaaa........", "bbbb........", "cc .........", "............", "............", "keep........"},
        {3, 4}},
       // The top row goes, so that the cursor's row stays; the cursor stands past the edge.
       {3, 3, {"bbb", "cc ", "kee"}, {2, 1}},
@@ -172,7 +176,11 @@ TEST(ScreenOutput, ANewWindowSizeIsTakenAtTheNextOutput) {
     EXPECT_EQ(session.area, c.height - 1);
     s.screen.flush();
     // Cleared and drawn anew, with the new scrolling area.
-    const std::string redraw = "\x1b" "7\x1b[r\x1b" "8\x1b[H\x1b[2J\x1b[1;" + std::to_string(c.height - 1) + "r";
+    const std::string redraw =
+        "\x1b"
+        "7\x1b[r\x1b"
+        "8\x1b[H\x1b[2J\x1b[1;" +
+        std::to_string(c.height - 1) + "r";
     EXPECT_EQ(s.sink.bytes().substr(0, redraw.size()), redraw);
     EXPECT_NE(s.sink.bytes().find("cc"), std::string::npos);
     // Rows scroll at the new size.
@@ -190,7 +198,7 @@ TEST(ScreenOutput, APlaceReadBeforeANewSizeFollowsTheContents) {
   const struct {
     int width;
     int height;
-    std::pair<int, int> text;    // where row 3, column 3 went
+    std::pair<int, int> text;  // where row 3, column 3 went
     std::pair<int, int> bottom;  // where the bottom row went
   } cases[] = {{12, 6, {3, 3}, {6, 1}}, {3, 3, {2, 3}, {3, 1}}, {2, 2, {1, 2}, {2, 1}}};
   for (const auto& c : cases) {

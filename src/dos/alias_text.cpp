@@ -87,7 +87,8 @@ std::string hostNameForNew(std::string_view dosName, const std::optional<HostBas
     if (i < model.size() && isAsciiLetter(model[i])) {
       lower = model[i] >= 'a' && model[i] <= 'z';
     }
-    if (lower && extension[i] >= 'A' && extension[i] <= 'Z') extension[i] = static_cast<char>(extension[i] + 32);
+    if (lower && extension[i] >= 'A' && extension[i] <= 'Z')
+      extension[i] = static_cast<char>(extension[i] + 32);
   }
   return std::string(base->name) + "." + extension;
 }

@@ -56,9 +56,10 @@ class Listing : public HostNameList {
     auto& entries = listing_.entries;
     entries.shrink_to_fit();
     const NameText& names = listing_.names;
-    std::sort(entries.begin(), entries.end(), [&names](const HostListing::Entry& a, const HostListing::Entry& b) {
-      return names[a.name()] < names[b.name()];
-    });
+    std::sort(entries.begin(), entries.end(),
+              [&names](const HostListing::Entry& a, const HostListing::Entry& b) {
+                return names[a.name()] < names[b.name()];
+              });
     return 0;
   }
 
@@ -118,7 +119,8 @@ class Listing : public HostNameList {
   static constexpr std::uint8_t kKindKnown = 0x80;
   static constexpr auto kLink = static_cast<std::uint8_t>(HostStatus::Kind::symbolicLink);
   static std::uint8_t told(const HostListing::Entry& entry) {
-    return static_cast<std::uint8_t>(static_cast<std::uint8_t>(entry.kind) | (entry.kindKnown ? kKindKnown : 0));
+    return static_cast<std::uint8_t>(static_cast<std::uint8_t>(entry.kind) |
+                                     (entry.kindKnown ? kKindKnown : 0));
   }
 
   HostFiles& host_;
@@ -161,7 +163,8 @@ constexpr std::size_t kMostProbedLetters = 6;
 // unless a case twin of it stands beside it: asking the host for each other
 // letter case tells, without a listing. Nullopt where that cannot be told
 // so (too many letters, a twin, or a file system blind to case).
-std::optional<NamedEntry> nameByProbes(HostFiles& host, const std::string& hostPath, std::string_view hostName) {
+std::optional<NamedEntry> nameByProbes(HostFiles& host, const std::string& hostPath,
+                                       std::string_view hostName) {
   const std::string upper = upperCase(hostName);
   if (!isValidDosName(upper)) return std::nullopt;
   std::vector<std::size_t> letters;
@@ -180,7 +183,8 @@ std::optional<NamedEntry> nameByProbes(HostFiles& host, const std::string& hostP
       variant[letters[k]] = up ? upperCaseLetter(c) : static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     }
     HostStatus twin;
-    if (variant != hostName && host.statusOf(joinHostPath(hostPath, variant), twin, false) == 0) return std::nullopt;
+    if (variant != hostName && host.statusOf(joinHostPath(hostPath, variant), twin, false) == 0)
+      return std::nullopt;
   }
   return NamedEntry{upper, status.kind == HostStatus::Kind::directory};
 }
@@ -194,7 +198,8 @@ std::optional<NamedEntry> nameOneEntry(HostFiles& host, const std::string& hostP
   if (listing.read() < 0) return std::nullopt;
   for (std::size_t i = 0; i < listing.size(); ++i) {
     if (listing.at(i) == hostName) {
-      return NamedEntry{dosNameOf(listing, i, listing.keys()), listing.kindOf(i) == HostStatus::Kind::directory};
+      return NamedEntry{dosNameOf(listing, i, listing.keys()),
+                        listing.kindOf(i) == HostStatus::Kind::directory};
     }
   }
   return std::nullopt;

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/naming.h"
 #include "dos/entry_naming.h"
 #include "dos/host_files.h"
+#include "dos/naming.h"
 
 namespace quentar {
 
@@ -20,7 +20,7 @@ struct DosEntry {
   std::string_view dosName;
   std::string_view hostName;
   bool regularFile = false;  // a regular file, or a link to one
-  bool directory = false;    // a directory, or a link to one
+  bool directory = false;  // a directory, or a link to one
 };
 
 // What tells whether a host directory may have changed since it was read.

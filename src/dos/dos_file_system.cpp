@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "failure/failure.h"
 #include "dos/name_expansion.h"
+#include "failure/failure.h"
 
 namespace quentar {
 
@@ -25,7 +25,8 @@ std::string DosFileSystem::expand(std::string_view name, std::optional<HostStatu
   return expandName(name, [this, currentStatus] { return currentDirectory(currentStatus); });
 }
 
-const DirectoryView* DosFileSystem::viewOf(const std::string& hostPath, const std::optional<HostStatus>& current) {
+const DirectoryView* DosFileSystem::viewOf(const std::string& hostPath,
+                                           const std::optional<HostStatus>& current) {
   HostStatus status;
   bool isDirectory = true;
   if (current && hostPath == hostCurrentDirectory_) {
@@ -46,7 +47,8 @@ const DirectoryView* DosFileSystem::viewOf(const std::string& hostPath, const st
     seed.add(named->second.first, DosName(named->second.second));
   }
   int error = 0;
-  DirectoryView view = readDirectoryView(host_, hostPath, stamp, error, kept != views_.end() ? kept->second.book() : seed);
+  DirectoryView view =
+      readDirectoryView(host_, hostPath, stamp, error, kept != views_.end() ? kept->second.book() : seed);
   if (error < 0) {
     // What was given stays given, should the directory come back.
     if (kept != views_.end()) kept->second.forget();
@@ -122,12 +124,13 @@ std::optional<std::string> DosFileSystem::hostDirectory(std::string_view expande
 }
 
 const DirectoryView* DosFileSystem::directory(std::string_view expandedDirectory,
-                                             const std::optional<HostStatus>& currentStatus) {
+                                              const std::optional<HostStatus>& currentStatus) {
   const auto host = hostDirectory(expandedDirectory);
   return host ? viewOf(*host, currentStatus) : nullptr;
 }
 
-HostLookup DosFileSystem::lookUp(std::string_view expandedName, const std::optional<HostStatus>& currentStatus) {
+HostLookup DosFileSystem::lookUp(std::string_view expandedName,
+                                 const std::optional<HostStatus>& currentStatus) {
   const auto directory = hostDirectory(directoryPart(expandedName));
   if (!directory) return {HostLookup::Status::directoryMissing, {}, {}, {}, {}};
   const std::string dosName(lastComponent(expandedName));
@@ -193,8 +196,8 @@ std::optional<DosFileSystem::NamedHostEntry> DosFileSystem::dosPathOf(std::strin
   if (hostPath.empty()) return std::nullopt;
   // Names below the current directory start from its own.
   if (!currentDosPath_) currentDirectory(nullptr);
-  const std::vector<std::string> path =
-      componentsOf(hostPath.front() == '/' ? std::string(hostPath) : hostCurrentDirectory_ + "/" + std::string(hostPath));
+  const std::vector<std::string> path = componentsOf(
+      hostPath.front() == '/' ? std::string(hostPath) : hostCurrentDirectory_ + "/" + std::string(hostPath));
   const std::vector<std::string> root = componentsOf(hostRoot_);
   if (path.size() < root.size() || !std::equal(root.begin(), root.end(), path.begin())) return std::nullopt;
   if (path.size() == root.size()) return NamedHostEntry{"C:\\", true};

@@ -19,10 +19,10 @@ namespace quentar {
 // Where an expanded file name leads on the host.
 struct HostLookup {
   enum class Status { existing, missing, directoryMissing } status = Status::existing;
-  std::string path;           // for `missing`: the path to create, under the DOS name itself
+  std::string path;  // for `missing`: the path to create, under the DOS name itself
   std::string directoryPath;  // the host directory that holds it
-  std::string dosName;        // the name's last component; empty where the naming gives it later
-  std::string hostName;       // the host name it stands for, or is to be made under
+  std::string dosName;  // the name's last component; empty where the naming gives it later
+  std::string hostName;  // the host name it stands for, or is to be made under
 };
 
 class DosFileSystem {
@@ -47,7 +47,8 @@ class DosFileSystem {
                                  const std::optional<HostStatus>& currentStatus = std::nullopt);
 
   // The host file that an expanded file name names.
-  HostLookup lookUp(std::string_view expandedName, const std::optional<HostStatus>& currentStatus = std::nullopt);
+  HostLookup lookUp(std::string_view expandedName,
+                    const std::optional<HostStatus>& currentStatus = std::nullopt);
   // A file was made where `lookup` found it missing: it enters the view.
   void noteCreated(const HostLookup& lookup);
 
@@ -66,7 +67,8 @@ class DosFileSystem {
   std::string findCurrentDosPath();
   std::optional<std::string> hostDirectory(std::string_view expandedDirectory);
   // `current`, when given, is the current directory's status found just now.
-  const DirectoryView* viewOf(const std::string& hostPath, const std::optional<HostStatus>& current = std::nullopt);
+  const DirectoryView* viewOf(const std::string& hostPath,
+                              const std::optional<HostStatus>& current = std::nullopt);
 
   HostFiles& host_;
   std::string hostRoot_;

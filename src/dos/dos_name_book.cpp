@@ -11,8 +11,10 @@ std::optional<std::size_t> DosNameBook::findHost(std::string_view hostName) cons
   std::size_t high = sortedCount_;
   while (low < high) {
     const std::size_t middle = low + (high - low) / 2;
-    if (text_[entries_[middle].host()] < hostName) low = middle + 1;
-    else high = middle;
+    if (text_[entries_[middle].host()] < hostName)
+      low = middle + 1;
+    else
+      high = middle;
   }
   if (low < sortedCount_ && text_[entries_[low].host()] == hostName) return low;
   const auto later = laterByHost_.find(nameHash(hostName), [&](std::uint32_t k) {
@@ -34,7 +36,8 @@ bool DosNameBook::given(std::string_view dosName) const {
 
 void DosNameBook::addUnnamed(NameRef hostName) {
   const std::string_view name = text_[hostName];
-  const bool inOrder = sortedCount_ == entries_.size() && (entries_.empty() || text_[entries_.back().host()] < name);
+  const bool inOrder =
+      sortedCount_ == entries_.size() && (entries_.empty() || text_[entries_.back().host()] < name);
   // A host name may stand twice (a file made under a DOS name beside
   // one of the same host name): the first is the one found.
   const bool known = !inOrder && findHost(name);
@@ -42,8 +45,9 @@ void DosNameBook::addUnnamed(NameRef hostName) {
   if (inOrder) {
     ++sortedCount_;
   } else if (!known) {
-    laterByHost_.insert(static_cast<std::uint32_t>(entries_.size() - 1 - sortedCount_), nameHash(name),
-                        [this](std::uint32_t k) { return nameHash(text_[entries_[sortedCount_ + k].host()]); });
+    laterByHost_.insert(
+        static_cast<std::uint32_t>(entries_.size() - 1 - sortedCount_), nameHash(name),
+        [this](std::uint32_t k) { return nameHash(text_[entries_[sortedCount_ + k].host()]); });
   }
 }
 
@@ -60,17 +64,21 @@ bool DosNameBook::add(std::string_view hostName, const DosName& dosName) {
   return true;
 }
 
-std::string_view DosNameBook::noteBase(const Note& note) const { return quentar::hostBaseOf(text_[note.firstFile()]); }
+std::string_view DosNameBook::noteBase(const Note& note) const {
+  return quentar::hostBaseOf(text_[note.firstFile()]);
+}
 
 std::optional<HostBase> DosNameBook::hostBaseOf(std::string_view dosBase) const {
-  const auto found = notesByDosBase_.find(nameHash(dosBase), [&](std::uint32_t k) { return notes_[k].dosBase() == dosBase; });
+  const auto found = notesByDosBase_.find(nameHash(dosBase),
+                                          [&](std::uint32_t k) { return notes_[k].dosBase() == dosBase; });
   if (!found) return std::nullopt;
   const std::string_view first = text_[notes_[*found].firstFile()];
   return HostBase{quentar::hostBaseOf(first), hostExtensionOf(first)};
 }
 
 std::optional<std::string_view> DosNameBook::aliasBaseOf(std::string_view hostBase) const {
-  const auto found = notesByHostBase_.find(nameHash(hostBase), [&](std::uint32_t k) { return noteBase(notes_[k]) == hostBase; });
+  const auto found = notesByHostBase_.find(nameHash(hostBase),
+                                           [&](std::uint32_t k) { return noteBase(notes_[k]) == hostBase; });
   if (!found) return std::nullopt;
   return notes_[*found].dosBase();
 }
@@ -79,9 +87,11 @@ void DosNameBook::insertNote(Note note) {
   if (hostBaseOf(note.dosBase())) return;
   const auto k = static_cast<std::uint32_t>(notes_.size());
   notes_.push_back(note);
-  notesByDosBase_.insert(k, nameHash(note.dosBase()), [this](std::uint32_t j) { return nameHash(notes_[j].dosBase()); });
+  notesByDosBase_.insert(k, nameHash(note.dosBase()),
+                         [this](std::uint32_t j) { return nameHash(notes_[j].dosBase()); });
   if (!aliasBaseOf(noteBase(note))) {
-    notesByHostBase_.insert(k, nameHash(noteBase(note)), [this](std::uint32_t j) { return nameHash(noteBase(notes_[j])); });
+    notesByHostBase_.insert(k, nameHash(noteBase(note)),
+                            [this](std::uint32_t j) { return nameHash(noteBase(notes_[j])); });
   }
 }
 

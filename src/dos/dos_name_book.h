@@ -70,7 +70,8 @@ class DosNameBook {
   class Note {
    public:
     Note(std::string_view dosBase, NameRef firstFile)
-        : offset_(firstFile.offset), size_(firstFile.size),
+        : offset_(firstFile.offset),
+          size_(firstFile.size),
           baseSize_(static_cast<std::uint8_t>(std::min<std::size_t>(dosBase.size(), sizeof base_))) {
       std::copy_n(dosBase.data(), baseSize_, base_);
     }

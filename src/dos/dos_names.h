@@ -18,14 +18,17 @@ class DosName {
 
   DosName() = default;
   // A longer `name` keeps its first twelve characters.
-  explicit DosName(std::string_view name) : size_(static_cast<std::uint8_t>(std::min(name.size(), kLongest))) {
+  explicit DosName(std::string_view name)
+      : size_(static_cast<std::uint8_t>(std::min(name.size(), kLongest))) {
     if (size_ != 0) std::memcpy(text_, name.data(), size_);
   }
   std::string_view view() const { return {text_, size_}; }
   bool empty() const { return size_ == 0; }
 
   friend bool operator==(const DosName& a, const DosName& b) { return a.view() == b.view(); }
-  friend std::strong_ordering operator<=>(const DosName& a, const DosName& b) { return a.view() <=> b.view(); }
+  friend std::strong_ordering operator<=>(const DosName& a, const DosName& b) {
+    return a.view() <=> b.view();
+  }
 
  private:
   char text_[kLongest] = {};

@@ -24,11 +24,13 @@ TEST(DosNames, Matching) {
     const char* name;
     bool matches;
   } cases[] = {
-      {"*.VOC", "BIRD.VOC", true},   {"*.VOC", "BIRD.SDS", false}, {"*.*", "README", true},
-      {"*", "README", true},         {"*", "BIRD.VOC", false},     {"B?RD.VOC", "BIRD.VOC", true},
-      {"BIRD?.VOC", "BIRD.VOC", true}, {"BIRD.V??", "BIRD.V", true}, {"BI*D.VOC", "BIXX.VOC", true},
-      {"BIRD.VOC", "BIRDS.VOC", false}, {"BIRD", "BIRD", true},     {"BIRD", "BIRD.VOC", false},
-      {"A*.VOC", "B.VOC", false},    {"????????.???", "X", true},
+      {"*.VOC", "BIRD.VOC", true},     {"*.VOC", "BIRD.SDS", false},
+      {"*.*", "README", true},         {"*", "README", true},
+      {"*", "BIRD.VOC", false},        {"B?RD.VOC", "BIRD.VOC", true},
+      {"BIRD?.VOC", "BIRD.VOC", true}, {"BIRD.V??", "BIRD.V", true},
+      {"BI*D.VOC", "BIXX.VOC", true},  {"BIRD.VOC", "BIRDS.VOC", false},
+      {"BIRD", "BIRD", true},          {"BIRD", "BIRD.VOC", false},
+      {"A*.VOC", "B.VOC", false},      {"????????.???", "X", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(matchesDosPattern(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;

@@ -19,7 +19,10 @@ long result(ssize_t value) { return value < 0 ? -errno : static_cast<long>(value
 
 HostStatus::Kind kindOf(mode_t mode) {
   using Kind = HostStatus::Kind;
-  return S_ISREG(mode) ? Kind::regular : S_ISDIR(mode) ? Kind::directory : S_ISLNK(mode) ? Kind::symbolicLink : Kind::other;
+  return S_ISREG(mode)   ? Kind::regular
+         : S_ISDIR(mode) ? Kind::directory
+         : S_ISLNK(mode) ? Kind::symbolicLink
+                         : Kind::other;
 }
 
 void describe(const struct stat& info, HostStatus& status) {
@@ -128,11 +131,20 @@ int PosixHostFiles::listDirectory(const std::string& path, HostListing& listing)
     HostStatus::Kind kind = HostStatus::Kind::other;
     bool known = true;
     switch (entry->d_type) {
-      case DT_REG: kind = HostStatus::Kind::regular; break;
-      case DT_DIR: kind = HostStatus::Kind::directory; break;
-      case DT_LNK: kind = HostStatus::Kind::symbolicLink; break;
-      case DT_UNKNOWN: known = false; break;
-      default: break;
+      case DT_REG:
+        kind = HostStatus::Kind::regular;
+        break;
+      case DT_DIR:
+        kind = HostStatus::Kind::directory;
+        break;
+      case DT_LNK:
+        kind = HostStatus::Kind::symbolicLink;
+        break;
+      case DT_UNKNOWN:
+        known = false;
+        break;
+      default:
+        break;
     }
     listing.add(name, kind, known);
   }

@@ -18,8 +18,8 @@ TEST(IndexTable, FindsEveryItemThroughCollisionsAndGrowth) {
     table.reserve(reserved);
     for (int i = 0; i < 1000; ++i) {
       items.push_back("item " + std::to_string(i));
-      table.insert(static_cast<std::uint32_t>(items.size() - 1), hashOf(static_cast<std::uint32_t>(items.size() - 1)),
-                   hashOf);
+      table.insert(static_cast<std::uint32_t>(items.size() - 1),
+                   hashOf(static_cast<std::uint32_t>(items.size() - 1)), hashOf);
     }
     EXPECT_EQ(table.size(), 1000u);
     for (std::uint32_t i = 0; i < items.size(); ++i) {
@@ -28,7 +28,8 @@ TEST(IndexTable, FindsEveryItemThroughCollisionsAndGrowth) {
       EXPECT_EQ(*found, i);
     }
     const std::string missing = "item 1000";
-    EXPECT_FALSE(table.find(std::hash<std::string>()(missing) % 7, [&](std::uint32_t k) { return items[k] == missing; }));
+    EXPECT_FALSE(table.find(std::hash<std::string>()(missing) % 7,
+                            [&](std::uint32_t k) { return items[k] == missing; }));
   }
   EXPECT_FALSE(IndexTable().find(0, [](std::uint32_t) { return true; }));
 }

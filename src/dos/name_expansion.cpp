@@ -151,8 +151,6 @@ bool isDosName(std::string_view name) {
   return expansion.failure() == 0;
 }
 
-bool endsAtSeparator(std::string_view expanded) {
-  return !expanded.empty() && isSeparator(expanded.back());
-}
+bool endsAtSeparator(std::string_view expanded) { return !expanded.empty() && isSeparator(expanded.back()); }
 
 }  // namespace quentar

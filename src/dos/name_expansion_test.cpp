@@ -43,13 +43,17 @@ TEST(NameExpansion, Rejects) {
     const char* name;
     int failure;
   } cases[] = {
-      {"A;B", kBadFileName},      {"A+B", kBadFileName},     {"A,B", kBadFileName},
-      {"A\"B", kBadFileName},     {"A<B", kBadFileName},     {"A=B", kBadFileName},
-      {"A>B", kBadFileName},      {"A[B", kBadFileName},     {"A]B", kBadFileName},
-      {"A|B", kBadFileName},      {"A\tB", kBadFileName},    {"AB:C", kBadFileName},
-      {".VOC", kBadFileName},     {"...", kBadFileName},     {"A.B.C", kBadFileName},
-      {"VERYLONGNAME.VOC", kBadFileName}, {"\\..", kBadFileName}, {"..A", kBadFileName},
-      {"B:X", kDeviceUnavailable}, {"@:X", kDeviceUnavailable}, {"1:X", kDeviceUnavailable},
+      {"A;B", kBadFileName},       {"A+B", kBadFileName},
+      {"A,B", kBadFileName},       {"A\"B", kBadFileName},
+      {"A<B", kBadFileName},       {"A=B", kBadFileName},
+      {"A>B", kBadFileName},       {"A[B", kBadFileName},
+      {"A]B", kBadFileName},       {"A|B", kBadFileName},
+      {"A\tB", kBadFileName},      {"AB:C", kBadFileName},
+      {".VOC", kBadFileName},      {"...", kBadFileName},
+      {"A.B.C", kBadFileName},     {"VERYLONGNAME.VOC", kBadFileName},
+      {"\\..", kBadFileName},      {"..A", kBadFileName},
+      {"B:X", kDeviceUnavailable}, {"@:X", kDeviceUnavailable},
+      {"1:X", kDeviceUnavailable},
   };
   for (const auto& c : cases) EXPECT_FAILURE(expandIn("", c.name), c.failure);
 }

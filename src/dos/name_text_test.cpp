@@ -35,9 +35,12 @@ TEST(NameText, PastItsLimitsTheRunFails) {
   NameText text(3);
   EXPECT_FAILURE(text.add(std::string(NameText::kLongest + 1, 'x')), kOutOfMemory);
   std::vector<NameRef> refs;
-  for (int i = 0; i < 3; ++i) refs.push_back(text.add(std::string(NameText::kLongest, static_cast<char>('a' + i))));
+  for (int i = 0; i < 3; ++i)
+    refs.push_back(text.add(std::string(NameText::kLongest, static_cast<char>('a' + i))));
   EXPECT_FAILURE(text.add(std::string(NameText::kLongest, 'd')), kOutOfMemory);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(text[refs[static_cast<std::size_t>(i)]], std::string(NameText::kLongest, static_cast<char>('a' + i)));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(text[refs[static_cast<std::size_t>(i)]],
+              std::string(NameText::kLongest, static_cast<char>('a' + i)));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ constexpr std::uint32_t kNone = UINT32_MAX;
 // The aliased files of one host base.
 struct AliasGroup {
   std::uint32_t firstFile = 0;  // the one of the smallest host name
-  std::uint16_t baseSize = 0;   // its host base: the first baseSize bytes of its name
+  std::uint16_t baseSize = 0;  // its host base: the first baseSize bytes of its name
   bool splitOff = false;  // a file whose alias another file of its base has
   DosName stem;
   std::uint32_t number = 0;  // the alias number given, 0 before
@@ -52,14 +52,18 @@ class Naming {
 
  private:
   std::string_view host(std::uint32_t i) const { return book_.hostName(i); }
-  std::string_view baseOf(const AliasGroup& group) const { return host(group.firstFile).substr(0, group.baseSize); }
+  std::string_view baseOf(const AliasGroup& group) const {
+    return host(group.firstFile).substr(0, group.baseSize);
+  }
   Made madeOf(std::uint32_t i) const { return Made(creationKeys_(i)); }
 
   bool taken(const DosName& name) const {
     return earlier_.given(name.view()) || book_.findDos(name.view()) ||
            std::find(extraTaken_.begin(), extraTaken_.end(), name) != extraTaken_.end();
   }
-  bool admitted(std::string_view hostName) const { return !filter_ || filter_->admits(aliasStemOf(hostName)); }
+  bool admitted(std::string_view hostName) const {
+    return !filter_ || filter_->admits(aliasStemOf(hostName));
+  }
 
   // Kept names first; a valid name is its own, and of case twins the one
   // made first keeps it. Gives every other entry.
@@ -122,7 +126,8 @@ class Naming {
   void groupAliased(PageVector<std::uint32_t>& aliased) {
     // A sorted listing gives them in order already, but for case twins.
     const auto byHost = [this](std::uint32_t a, std::uint32_t b) { return host(a) < host(b); };
-    if (!std::is_sorted(aliased.begin(), aliased.end(), byHost)) std::sort(aliased.begin(), aliased.end(), byHost);
+    if (!std::is_sorted(aliased.begin(), aliased.end(), byHost))
+      std::sort(aliased.begin(), aliased.end(), byHost);
     IndexTable byBase;
     const auto groupHash = [this](std::uint32_t g) { return nameHash(baseOf(groups_[g])); };
     links_.reserve(aliased.size());
@@ -147,8 +152,10 @@ class Naming {
       }
       const auto link = static_cast<std::uint32_t>(links_.size());
       links_.push_back({i, kNone});
-      if (group->head == kNone) group->head = link;
-      else links_[group->tail].next = link;
+      if (group->head == kNone)
+        group->head = link;
+      else
+        links_[group->tail].next = link;
       group->tail = link;
     }
   }
@@ -159,7 +166,8 @@ class Naming {
     const DosName base = numberedBase(group.stem, n);
     // An alias base belongs to one host base for the whole run, whatever
     // the extensions its files have so far.
-    if (const auto owner = earlier_.hostBaseOf(base.view()); owner && owner->name != baseOf(group)) return false;
+    if (const auto owner = earlier_.hostBaseOf(base.view()); owner && owner->name != baseOf(group))
+      return false;
     const std::size_t hash = nameHash(base.view());
     const auto givenBase = [this](std::uint32_t other) {
       return numberedBase(groups_[other].stem, groups_[other].number);
@@ -185,7 +193,8 @@ class Naming {
       if (!known) continue;
       const auto tilde = known->rfind('~');
       std::uint32_t n = 0;
-      if (tilde != std::string_view::npos) std::from_chars(known->data() + tilde + 1, known->data() + known->size(), n);
+      if (tilde != std::string_view::npos)
+        std::from_chars(known->data() + tilde + 1, known->data() + known->size(), n);
       if (n > 0 && numberedBase(groups_[g].stem, n).view() == *known) give(g, n);
     }
   }
@@ -264,7 +273,7 @@ class Naming {
   std::vector<DosName> extraTaken_;  // names that twins of other stems take
   PageVector<AliasGroup> groups_;
   PageVector<Link> links_;  // each group's files in ascending order of host names
-  IndexTable givenBases_;    // groups by the alias base given
+  IndexTable givenBases_;  // groups by the alias base given
 };
 
 }  // namespace

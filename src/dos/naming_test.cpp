@@ -15,14 +15,22 @@ namespace {
 
 TEST(DosAliases, ValidNamesAndAliases) {
   const std::vector<std::string> hosts = {
-      "BIRD.VOC",     "Bird.voc",        "My Long Name.voc", "My Long Nose.voc",
-      "README",       "a.b.c",           "bird.voc",         "caf\xc3\xa9.voc",
-      "dir.withext",  "x+y.voc",         "~1.X",             "verylongname1234567890",
+      "BIRD.VOC",
+      "Bird.voc",
+      "My Long Name.voc",
+      "My Long Nose.voc",
+      "README",
+      "a.b.c",
+      "bird.voc",
+      "caf\xc3\xa9.voc",
+      "dir.withext",
+      "x+y.voc",
+      "~1.X",
+      "verylongname1234567890",
   };
   const std::vector<std::string> expected = {
-      "BIRD.VOC",     "BIRD~1.VOC",      "MYLONG~1.VOC",     "MYLONG~2.VOC",
-      "README",       "AB~1.C",          "BIRD~2.VOC",       "CAF__~1.VOC",
-      "DIR~1.WIT",    "X_Y~1.VOC",       "~1.X",             "VERYLO~1",
+      "BIRD.VOC",   "BIRD~1.VOC",  "MYLONG~1.VOC", "MYLONG~2.VOC", "README", "AB~1.C",
+      "BIRD~2.VOC", "CAF__~1.VOC", "DIR~1.WIT",    "X_Y~1.VOC",    "~1.X",   "VERYLO~1",
   };
   EXPECT_EQ(assignDosNames(hosts), expected);
 }
@@ -30,15 +38,15 @@ TEST(DosAliases, ValidNamesAndAliases) {
 // The names every user has seen so far, pinned.
 TEST(DosAliases, AliasesAsTheyHaveAlwaysBeen) {
   std::vector<std::pair<std::string, std::string>> cases = {
-      {".hidden", "~2.HID"},             // hidden entries take part
-      {"BIRD.VOC", "BIRD.VOC"},          // case twins: the first in byte order keeps the name
+      {".hidden", "~2.HID"},  // hidden entries take part
+      {"BIRD.VOC", "BIRD.VOC"},  // case twins: the first in byte order keeps the name
       {"Bird.Voc", "BIRD~1.VOC"},
       {"MYLONG~2.VOC", "MYLONG~2.VOC"},  // an entry's own valid name is never an alias
       {"My Long Name.voc", "MYLONG~1.VOC"},
       {"My Long Nose.voc", "MYLONG~3.VOC"},
       {"a.b.c", "AB~1.C"},
       {"bird.voc", "BIRD~2.VOC"},
-      {"x.vocx", "X~1.VOC"},             // extensions cut to three characters
+      {"x.vocx", "X~1.VOC"},  // extensions cut to three characters
       {"~1.HID", "~1.HID"},
   };
   for (int i = 1; i <= 120; ++i) {
@@ -117,7 +125,8 @@ TEST(DosAliases, CreationOrderFromTheHost) {
     testing::MemoryHostFiles host;  // lists its entries backwards
     if (!birthTimes) host.keepNoBirthTimes(true);  // inodes from the top down
     host.addDirectory("/d");
-    for (const char* name : {"sample b.wav", "sample c.wav", "sample a.wav"}) host.addFile(std::string("/d/") + name, "");
+    for (const char* name : {"sample b.wav", "sample c.wav", "sample a.wav"})
+      host.addFile(std::string("/d/") + name, "");
     int error = 0;
     const DirectoryView view = readDirectoryView(host, "/d", {}, error);
     ASSERT_EQ(error, 0);
@@ -201,18 +210,24 @@ TEST(DosAliases, OneEntryNamedAsTheWholeDirectoryNamesIt) {
 TEST(DosAliases, AHostBaseKeepsItsFirstAliasBase) {
   DosNameBook book;
   const auto keys = [](std::size_t i) { return CreationKey{false, 0, 0, i}; };
-  EXPECT_EQ(assignDosNames({"c d.sds", "c d.voc"}, keys, book), (std::vector<std::string>{"CD~1.SDS", "CD~1.VOC"}));
+  EXPECT_EQ(assignDosNames({"c d.sds", "c d.voc"}, keys, book),
+            (std::vector<std::string>{"CD~1.SDS", "CD~1.VOC"}));
   EXPECT_EQ(assignDosNames({"c d.sds"}, keys, book), (std::vector<std::string>{"CD~1.SDS"}));
   // CD~1.VOC went and is given to none: the voice file comes back as CD~2.
-  EXPECT_EQ(assignDosNames({"c d.sds", "c d.voc"}, keys, book), (std::vector<std::string>{"CD~1.SDS", "CD~2.VOC"}));
+  EXPECT_EQ(assignDosNames({"c d.sds", "c d.voc"}, keys, book),
+            (std::vector<std::string>{"CD~1.SDS", "CD~2.VOC"}));
   EXPECT_EQ(assignDosNames({"c d.sds", "c d.voc", "c d.wav"}, keys, book),
             (std::vector<std::string>{"CD~1.SDS", "CD~2.VOC", "CD~1.WAV"}));
 }
 
 TEST(DosAliases, ANewFileOfAnAliasBaseTakesItsHostBase) {
   DosNameBook book;
-  assignDosNames({"My Old Sound.voc", "soundfile b.VOC", "Mixed Bag.Voc", "no extension here", "BIRD.VOC"},
-                 [](std::size_t i) { return CreationKey{false, 0, 0, i}; }, book);
+  assignDosNames(
+      {"My Old Sound.voc", "soundfile b.VOC", "Mixed Bag.Voc", "no extension here", "BIRD.VOC"},
+      [](std::size_t i) {
+        return CreationKey{false, 0, 0, i};
+      },
+      book);
   const struct {
     const char* dos;
     const char* host;
@@ -221,7 +236,7 @@ TEST(DosAliases, ANewFileOfAnAliasBaseTakesItsHostBase) {
       {"SOUNDF~1.SDS", "soundfile b.SDS"},
       {"MIXEDB~1.SDS", "Mixed Bag.Sds"},
       {"NOEXTE~1.SDS", "no extension here.sds"},
-      {"BIRD.SDS", "BIRD.SDS"},          // no alias base: as it stands
+      {"BIRD.SDS", "BIRD.SDS"},  // no alias base: as it stands
       {"MYOLDS~2.SDS", "MYOLDS~2.SDS"},  // no host base has that alias base
   };
   for (const auto& c : cases) {

@@ -20,16 +20,16 @@ StandardStreams StandardStreams::ofThisProcess(TerminalDevice& device) {
   return streams;
 }
 
-ConsoleSetup::ConsoleSetup(const StandardStreams& streams, ByteSink& standardOutput, StreamDevice& streamDevice,
-                           TerminalDevice& device,
-                           TerminalOwner& terminal)
+ConsoleSetup::ConsoleSetup(const StandardStreams& streams, ByteSink& standardOutput,
+                           StreamDevice& streamDevice, TerminalDevice& device, TerminalOwner& terminal)
     : redirected_(standardOutput), terminal_(terminal) {
   std::string typedAhead;
   if (streams.display) typedAhead = terminal_.start(STDIN_FILENO, STDOUT_FILENO, streams.screen).typedAhead;
   if (streams.display && !streams.screen) redirected_.showGlyphs();
   if (streams.screen) {
     const TerminalStart& start = terminal_.started();
-    screen_ = std::make_unique<ScreenOutput>(standardOutput, start.width, start.height, start.row, start.column);
+    screen_ =
+        std::make_unique<ScreenOutput>(standardOutput, start.width, start.height, start.row, start.column);
     screen_->attach(&terminal_);
     screen_->start();
   }

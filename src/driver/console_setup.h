@@ -23,8 +23,8 @@ namespace quentar {
 // What the standard streams are, found out once for the run.
 struct StandardStreams {
   bool keyboard = false;  // standard input is a terminal
-  bool display = false;   // standard output is a terminal
-  bool screen = false;    // ... one that addresses its cursor
+  bool display = false;  // standard output is a terminal
+  bool screen = false;  // ... one that addresses its cursor
   bool separateErrors = false;  // standard error is another file than standard output
 
   // Asked of `device`, the terminal seam.
@@ -35,8 +35,7 @@ class ConsoleSetup {
  public:
   // Takes the terminal over through `terminal` where the streams ask for it.
   ConsoleSetup(const StandardStreams& streams, ByteSink& standardOutput, StreamDevice& streamDevice,
-               TerminalDevice& device,
-               TerminalOwner& terminal);
+               TerminalDevice& device, TerminalOwner& terminal);
 
   ConsoleOutput& output() { return screen_ ? static_cast<ConsoleOutput&>(*screen_) : redirected_; }
   KeySource& keys() { return *keys_; }

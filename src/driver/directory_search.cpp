@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "failure/failure.h"
 #include "dos/dos_names.h"
 #include "dos/name_expansion.h"
+#include "failure/failure.h"
 
 namespace quentar {
 
@@ -55,7 +55,8 @@ bool DirectorySearch::startHostNames(const std::vector<std::string_view>& hostNa
       matches_.emplace_back();
       continue;
     }
-    prefixes_.push_back({endsAtSeparator(entry.dosPath) ? entry.dosPath : entry.dosPath + "\\", matches_.size()});
+    prefixes_.push_back(
+        {endsAtSeparator(entry.dosPath) ? entry.dosPath : entry.dosPath + "\\", matches_.size()});
     addMatching(prefixes_.back().text + "*.VOC");
   }
   next_ = 0;

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "values/text.h"
 #include "dos/dos_file_system.h"
 #include "dos/dos_names.h"
+#include "values/text.h"
 
 namespace quentar {
 

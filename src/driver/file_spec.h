@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "values/text.h"
 #include "driver/directory_search.h"
+#include "values/text.h"
 
 namespace quentar {
 
@@ -15,7 +15,7 @@ Text resolveFileSpec(std::string_view spec, std::string_view extension, Director
 // The same resolution, up to a form that is no DOS name: there it stops,
 // where resolveFileSpec would fail, and says so instead.
 struct Resolution {
-  Text pattern;          // the form that matches, or empty
+  Text pattern;  // the form that matches, or empty
   bool badName = false;  // a form before any match is no DOS name
 };
 Resolution resolveUpToBadName(std::string_view spec, std::string_view extension, DirectorySearch& search);

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "values/numbers.h"
 #include "driver/file_spec.h"
 #include "files/file_numbers.h"
 #include "values/key_codes.h"
+#include "values/numbers.h"
 #include "voc/voice_file_reader.h"
 
 namespace quentar {
@@ -45,7 +45,8 @@ Text titleLine(std::string_view fullPath) {
   return join(spaces(roundToInt16(indent)), title);
 }
 
-void runProgram(std::string_view commandText, const std::vector<std::string_view>& arguments, RunContext& run) {
+void runProgram(std::string_view commandText, const std::vector<std::string_view>& arguments,
+                RunContext& run) {
   Console& console = run.console;
   // The text as typed stands whenever it resolves; host names as a Unix
   // shell passes them ('My Old Sound.voc', *.voc expanded, find's {} +)
@@ -54,7 +55,8 @@ void runProgram(std::string_view commandText, const std::vector<std::string_view
   Text searchPattern = tried.pattern;
   const bool hostNames = searchPattern.empty() && run.search.startHostNames(arguments);
   // Neither: the resolution fails where it fails for a DOS user.
-  if (!hostNames && tried.badName) searchPattern = resolveFileSpec(commandText, kDefaultExtension, run.search);
+  if (!hostNames && tried.badName)
+    searchPattern = resolveFileSpec(commandText, kDefaultExtension, run.search);
   printBanner(console);
   if (searchPattern.empty() && !hostNames) {
     printUsage(console, commandText);

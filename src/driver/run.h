@@ -27,7 +27,9 @@ class WiredRun {
  public:
   // `warnings`, where given, hears where a dump is not its file's sound.
   WiredRun(Console& console, DosFileSystem& fileSystem, WarningSink* warnings = nullptr)
-      : files_(fileSystem), search_(fileSystem), report_(console, files_, warnings),
+      : files_(fileSystem),
+        search_(fileSystem),
+        report_(console, files_, warnings),
         context_{console, files_, search_, report_} {}
   WiredRun(const WiredRun&) = delete;
   WiredRun& operator=(const WiredRun&) = delete;
@@ -50,7 +52,8 @@ inline constexpr std::string_view kDateText = "02-Mar-93";
 // Runs the program on `commandText`; returns when the run ends normally.
 // Where the text resolves to nothing, or is no DOS name, and `arguments`
 // each name a host file or directory, they are the run's files instead.
-void runProgram(std::string_view commandText, const std::vector<std::string_view>& arguments, RunContext& run);
+void runProgram(std::string_view commandText, const std::vector<std::string_view>& arguments,
+                RunContext& run);
 
 // n blanks and "------fullPath------", centred on column 40.
 Text titleLine(std::string_view fullPath);

@@ -13,10 +13,9 @@ namespace quentar {
 namespace {
 
 FailureLocation locationOf(const void* returnAddress) {
-  const auto offset = reinterpret_cast<std::uintptr_t>(returnAddress) -
-                      reinterpret_cast<std::uintptr_t>(&__executable_start);
-  return {static_cast<std::uint16_t>((offset >> 16) & 0xFFFFu),
-          static_cast<std::uint16_t>(offset & 0xFFFFu)};
+  const auto offset =
+      reinterpret_cast<std::uintptr_t>(returnAddress) - reinterpret_cast<std::uintptr_t>(&__executable_start);
+  return {static_cast<std::uint16_t>((offset >> 16) & 0xFFFFu), static_cast<std::uint16_t>(offset & 0xFFFFu)};
 }
 
 }  // namespace

@@ -49,10 +49,10 @@ TEST(ErrnoFailure, SystemErrorsAndTheirFailures) {
     bool whileWriting;
     int failure;
   } cases[] = {
-      {ENOSPC, true, kDiskFull},          {ENOSPC, false, kDeviceIoError},
-      {EDQUOT, true, kDiskFull},          {EACCES, false, kPathFileAccessError},
-      {EROFS, true, kPermissionDenied},   {ENOENT, false, kPathNotFound},
-      {EMFILE, false, kTooManyFiles},     {EIO, true, kDeviceIoError},
+      {ENOSPC, true, kDiskFull},        {ENOSPC, false, kDeviceIoError},
+      {EDQUOT, true, kDiskFull},        {EACCES, false, kPathFileAccessError},
+      {EROFS, true, kPermissionDenied}, {ENOENT, false, kPathNotFound},
+      {EMFILE, false, kTooManyFiles},   {EIO, true, kDeviceIoError},
   };
   for (const auto& c : cases) EXPECT_EQ(failureForErrno(c.error, c.whileWriting), c.failure) << c.error;
 }

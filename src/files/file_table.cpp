@@ -8,9 +8,9 @@
 #include <initializer_list>
 #include <utility>
 
-#include "dos/naming.h"
-#include "dos/entry_naming.h"
 #include "dos/dos_names.h"
+#include "dos/entry_naming.h"
+#include "dos/naming.h"
 #include "failure/errno_failure.h"
 #include "failure/failure.h"
 #include "values/text.h"
@@ -85,7 +85,8 @@ int FileTable::openWithRetries(const std::string& path, int extraFlags, bool& wr
 // A new, empty file of its own; ENOSPC there is a directory without room
 // for another entry.
 int FileTable::createExclusive(const std::string& path, const std::string& dosPath) {
-  const int handle = retryInterrupted([&] { return host_.openFile(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW); });
+  const int handle =
+      retryInterrupted([&] { return host_.openFile(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW); });
   if (handle == -ENOSPC || handle == -EDQUOT) raiseFailure(note(kTooManyFiles, dosPath, path, -handle));
   return handle;
 }
@@ -103,16 +104,20 @@ HostLookup FileTable::lookUpForOpen(std::string_view name, int fileNumber, std::
     if (!dump.path.empty()) return dump;
   }
   HostLookup found = fileSystem_.lookUp(dosPath, current);
-  if (found.status == HostLookup::Status::directoryMissing) raiseFailure(note(kPathNotFound, dosPath, "", ENOENT));
+  if (found.status == HostLookup::Status::directoryMissing)
+    raiseFailure(note(kPathNotFound, dosPath, "", ENOENT));
   return found;
 }
 
-FileTable::Handle FileTable::openHandle(const HostLookup& found, const std::string& dosPath, Purpose purpose) {
+FileTable::Handle FileTable::openHandle(const HostLookup& found, const std::string& dosPath,
+                                        Purpose purpose) {
   // Never waits for the other end of a FIFO, and never follows a link to
   // a file that is to be replaced.
   const int extraFlags = O_NONBLOCK | (purpose == Purpose::replace ? O_NOFOLLOW : 0);
   Handle opened;
-  const auto openExisting = [&] { return openWithRetries(found.path, extraFlags, opened.writable, opened.writeRefusal); };
+  const auto openExisting = [&] {
+    return openWithRetries(found.path, extraFlags, opened.writable, opened.writeRefusal);
+  };
   const auto create = [&] {
     opened.fd = createExclusive(found.path, dosPath);
     if (opened.fd >= 0) {
@@ -140,8 +145,8 @@ FileTable::Handle FileTable::openHandle(const HostLookup& found, const std::stri
   return opened;
 }
 
-void FileTable::judgeHandle(const HostLookup& found, const std::string& dosPath, Purpose purpose, Handle& opened,
-                            OpenFile& file) {
+void FileTable::judgeHandle(const HostLookup& found, const std::string& dosPath, Purpose purpose,
+                            Handle& opened, OpenFile& file) {
   const bool toReplace = purpose == Purpose::replace;
   if (toReplace && (opened.fd == -ELOOP || opened.fd == -ENXIO)) {
     file.replaceName = true;  // a symbolic link or a socket: never opened
@@ -186,8 +191,8 @@ void FileTable::judgeHandle(const HostLookup& found, const std::string& dosPath,
   file.inode = status.inode;
 }
 
-OpenFile& FileTable::open(const HostLookup& found, const std::string& dosPath, int fileNumber, Purpose purpose,
-                          std::optional<FileIdentity>* identity) {
+OpenFile& FileTable::open(const HostLookup& found, const std::string& dosPath, int fileNumber,
+                          Purpose purpose, std::optional<FileIdentity>* identity) {
   auto& slot = files_[static_cast<std::size_t>(fileNumber)];
   Handle opened = openHandle(found, dosPath, purpose);
   OpenFile file{.hostPath = found.path, .dosPath = dosPath};
@@ -219,8 +224,9 @@ HostLookup FileTable::dumpOf(const OpenFile& voice, const std::string& dosPath) 
   const std::string_view voiceDos = lastComponent(voice.dosPath);
   const std::string_view dumpDos = lastComponent(dosPath);
   const auto slash = voice.hostPath.rfind('/');
-  if (voice.handle < 0 || slash == std::string::npos || directoryPart(voice.dosPath) != directoryPart(dosPath) ||
-      dosBaseOf(voiceDos) != dosBaseOf(dumpDos) || dumpDos.find('.') == std::string_view::npos) {
+  if (voice.handle < 0 || slash == std::string::npos ||
+      directoryPart(voice.dosPath) != directoryPart(dosPath) || dosBaseOf(voiceDos) != dosBaseOf(dumpDos) ||
+      dumpDos.find('.') == std::string_view::npos) {
     return {};
   }
   const std::string voiceHost = voice.hostPath.substr(slash + 1);

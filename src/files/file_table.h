@@ -26,7 +26,7 @@ struct OpenFile {
   // a new file takes its place.
   bool replaceName = false;
   std::int64_t offset = 0;  // 0-based offset of the next byte
-  std::int64_t size = 0;    // when it was opened
+  std::int64_t size = 0;  // when it was opened
   // Read-ahead: bytes of the file from bufferOffset on, as last read.
   std::string buffer{};
   std::int64_t bufferOffset = 0;
@@ -46,7 +46,7 @@ struct FileFailure {
   int number = 0;
   std::string dosPath;
   std::string hostPath;  // empty where no host file was reached
-  int systemError = 0;   // 0 where no system call failed
+  int systemError = 0;  // 0 where no system call failed
 };
 
 // The device and inode of an open file.

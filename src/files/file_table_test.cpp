@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <functional>
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -176,7 +176,6 @@ TEST_F(RealFileTableTest, FileThatCanNeitherBeOpenedNorCreated) {
   });
 }
 
-
 // The same file access on a host held in memory, with faults on demand.
 class FileTableFaultTest : public ::testing::Test, protected testing::MemoryDisk {
  protected:
@@ -185,7 +184,6 @@ class FileTableFaultTest : public ::testing::Test, protected testing::MemoryDisk
     files.openBinaryFile("OUT", 2);
     for (std::string_view chunk : chunks) files.writeBytes(2, chunk);
   }
-
 };
 
 TEST_F(FileTableFaultTest, FullDiskKeepsWhatFitted) {
@@ -219,11 +217,15 @@ TEST_F(FileTableFaultTest, ErrorsBecomeTheirFailures) {
     int failure;
     int times = 1;  // calls in a row that fail
   } cases[] = {
-      {HostCall::write, ENOSPC, kDiskFull},       {HostCall::write, EDQUOT, kDiskFull},
-      {HostCall::write, EIO, kDeviceIoError},     {HostCall::write, EROFS, kPermissionDenied},
+      {HostCall::write, ENOSPC, kDiskFull},
+      {HostCall::write, EDQUOT, kDiskFull},
+      {HostCall::write, EIO, kDeviceIoError},
+      {HostCall::write, EROFS, kPermissionDenied},
       {HostCall::write, EACCES, kPathFileAccessError},
-      {HostCall::close, EIO, kDeviceIoError},     {HostCall::close, ENOSPC, kDiskFull},
-      {HostCall::close, EDQUOT, kDiskFull},       {HostCall::read, EIO, kDeviceIoError},
+      {HostCall::close, EIO, kDeviceIoError},
+      {HostCall::close, ENOSPC, kDiskFull},
+      {HostCall::close, EDQUOT, kDiskFull},
+      {HostCall::read, EIO, kDeviceIoError},
       {HostCall::open, EACCES, kPathFileAccessError, 3},
       {HostCall::open, EMFILE, kTooManyFiles},
   };

@@ -8,7 +8,8 @@ bool CommandLine::nextOption(std::string_view& option) {
   while (next_ < arguments_.size()) {
     std::string_view argument = arguments_[next_++];
     if (argument == "--") {
-      operands_.insert(operands_.end(), arguments_.begin() + static_cast<std::ptrdiff_t>(next_), arguments_.end());
+      operands_.insert(operands_.end(), arguments_.begin() + static_cast<std::ptrdiff_t>(next_),
+                       arguments_.end());
       next_ = arguments_.size();
       return false;
     }

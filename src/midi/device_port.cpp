@@ -47,7 +47,8 @@ class DevicePort : public MidiPort {
       // a stalled line must not hold the end (nor close) for ever.
       int queued = 0;
       const auto until = Clock::now() + std::chrono::milliseconds(500);
-      while (::ioctl(s_.fd, TIOCOUTQ, &queued) == 0 && queued > 0 && Clock::now() < until) ::poll(nullptr, 0, 2);
+      while (::ioctl(s_.fd, TIOCOUTQ, &queued) == 0 && queued > 0 && Clock::now() < until)
+        ::poll(nullptr, 0, 2);
       if (queued > 0) ::tcflush(s_.fd, TCOFLUSH);
       restoreLine(s_.fd, s_.saved);
       crashCleanup::releasePort();
@@ -80,7 +81,8 @@ class DevicePort : public MidiPort {
  private:
   static PortResult failure(int error) {
     // A pseudo-terminal whose other side closed, or an unplugged device.
-    if (error == EIO || error == EPIPE || error == ENODEV || error == ENXIO) return {Status::hungUp, 0, error};
+    if (error == EIO || error == EPIPE || error == ENODEV || error == ENXIO)
+      return {Status::hungUp, 0, error};
     return {Status::failed, 0, error};
   }
 
@@ -104,7 +106,8 @@ class DevicePort : public MidiPort {
     }
   }
 
-  PortResult writeAll(const std::uint8_t* bytes, std::size_t size, Clock::time_point deadline, bool hearStop) {
+  PortResult writeAll(const std::uint8_t* bytes, std::size_t size, Clock::time_point deadline,
+                      bool hearStop) {
     while (size > 0) {
       const ssize_t n = ::write(s_.fd, bytes, size);
       if (n > 0) {
@@ -141,7 +144,8 @@ std::vector<dev_t> ownTerminals(const std::string& root) {
   if (const dev_t controlling = controllingTerminal(root)) own.push_back(controlling);
   for (int fd = 0; fd <= 2; ++fd) {
     struct stat status {};
-    if (::isatty(fd) == 1 && ::fstat(fd, &status) == 0 && S_ISCHR(status.st_mode)) own.push_back(status.st_rdev);
+    if (::isatty(fd) == 1 && ::fstat(fd, &status) == 0 && S_ISCHR(status.st_mode))
+      own.push_back(status.st_rdev);
   }
   return own;
 }
@@ -151,7 +155,8 @@ std::string setUpLine(const std::string& name, PortKind::Kind kind, std::optiona
                       DevicePort::Setup& setup) {
   const int fd = setup.fd;
   termios raw{};
-  if (!saveLine(fd, setup.saved) || ::tcgetattr(fd, &raw) != 0) return name + ": its modes cannot be read: " + std::strerror(errno);
+  if (!saveLine(fd, setup.saved) || ::tcgetattr(fd, &raw) != 0)
+    return name + ": its modes cannot be read: " + std::strerror(errno);
   const bool pty = kind == PortKind::Kind::pseudoTerminal;
   ::cfmakeraw(&raw);
   raw.c_cc[VMIN] = 0;
@@ -172,7 +177,9 @@ std::string setUpLine(const std::string& name, PortKind::Kind kind, std::optiona
     if (now) problem += " (it runs at " + std::to_string(*now) + ")";
     return problem;
   }
-  if (!pty) setup.byteTime = std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(10'000'000) / *now);
+  if (!pty)
+    setup.byteTime =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(10'000'000) / *now);
   return "";
 }
 
@@ -194,13 +201,15 @@ PortOpening openMidiPort(const std::string& name, std::optional<unsigned> baud, 
     return {nullptr, where.path + ": " + std::strerror(error)};
   }
   constexpr long kDevptsMagic = 0x1cd1;
-  const DeviceFacts facts{before.st_mode, before.st_rdev, static_cast<long>(fileSystem.f_type) == kDevptsMagic};
+  const DeviceFacts facts{before.st_mode, before.st_rdev,
+                          static_cast<long>(fileSystem.f_type) == kDevptsMagic};
   const PortKind kind = decidePort(name, facts, root, ownTerminals(root), usage);
   if (kind.kind == PortKind::Kind::refused) {
     ::close(probe);
     return {nullptr, kind.problem};
   }
-  int fd = ::open(("/proc/self/fd/" + std::to_string(probe)).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  int fd =
+      ::open(("/proc/self/fd/" + std::to_string(probe)).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) fd = ::open(where.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   const int openError = errno;
   ::close(probe);

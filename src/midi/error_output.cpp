@@ -45,8 +45,8 @@ void ErrorOutput::write(std::string_view text, bool wait) {
       }
       if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return;
     }
-    const auto left = std::max<long long>(
-        0, std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count());
+    const auto left =
+        std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count());
     if (mayWrite && left == 0) return;
     pollfd fds[2] = {{out, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
     const int got = ::poll(fds, wakeFd_ >= 0 ? 2 : 1, static_cast<int>(std::min<long long>(left, 1 << 30)));

@@ -57,7 +57,8 @@ TEST(MessageReader, EveryMessageOfAReadIsHeardWhereverTheReadsAreCut) {
       {"ACK and CANCEL", joined({ack, cancel}), {ack, cancel}},
       {"ACK and NAK", joined({ack, nak}), {ack, nak}},
       {"WAIT and ACK", joined({wait, ack}), {wait, ack}},
-      {"real time between and inside", joined({tick, ack, sense, Bytes{0xF0, 0x7E, 0xF8, 0x00, 0x7D, 0x03, 0xF7}}),
+      {"real time between and inside",
+       joined({tick, ack, sense, Bytes{0xF0, 0x7E, 0xF8, 0x00, 0x7D, 0x03, 0xF7}}),
        {ack, cancel}},
       {"a broken message, then a whole one", joined({Bytes{0xF0, 0x7E, 0x00, 0x90}, nak}), {nak}},
   };
@@ -65,8 +66,10 @@ TEST(MessageReader, EveryMessageOfAReadIsHeardWhereverTheReadsAreCut) {
     for (std::size_t cut = 0; cut <= c.stream.size(); ++cut) {
       SCOPED_TRACE(std::string(c.what) + ", cut at " + std::to_string(cut));
       ChunkPort port;
-      if (cut > 0) port.chunks.emplace_back(c.stream.begin(), c.stream.begin() + static_cast<std::ptrdiff_t>(cut));
-      if (cut < c.stream.size()) port.chunks.emplace_back(c.stream.begin() + static_cast<std::ptrdiff_t>(cut), c.stream.end());
+      if (cut > 0)
+        port.chunks.emplace_back(c.stream.begin(), c.stream.begin() + static_cast<std::ptrdiff_t>(cut));
+      if (cut < c.stream.size())
+        port.chunks.emplace_back(c.stream.begin() + static_cast<std::ptrdiff_t>(cut), c.stream.end());
       const volatile std::sig_atomic_t running = 0;
       MessageReader reader(port, port, running);
       std::vector<Bytes> heard;

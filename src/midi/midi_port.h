@@ -30,12 +30,12 @@ static_assert(kMostRefusals == 10, "kMostRefusalsText says the count in words");
 
 struct PortResult {
   enum class Status {
-    done,      // the bytes were written, or some were read
+    done,  // the bytes were written, or some were read
     timedOut,  // nothing came before the deadline
-    stopped,   // the user stopped the run
-    hungUp,    // the other side went away
-    stalled,   // the port took no bytes until the deadline
-    failed,    // a system error, in `error`
+    stopped,  // the user stopped the run
+    hungUp,  // the other side went away
+    stalled,  // the port took no bytes until the deadline
+    failed,  // a system error, in `error`
   } status = Status::done;
   std::size_t count = 0;  // bytes read
   int error = 0;

@@ -46,7 +46,8 @@ bool isRawMidiName(const std::string& name) {
 }
 
 // The kernel's entry of the device in /sys: its subsystem and its name.
-std::optional<PortKind> fromSys(const std::string& name, unsigned major, unsigned minor, const std::string& entry) {
+std::optional<PortKind> fromSys(const std::string& name, unsigned major, unsigned minor,
+                                const std::string& entry) {
   if (!isDirectory(entry)) return std::nullopt;
   const std::string subsystem = lastPart(linkTarget(entry + "/subsystem"));
   std::string devName;
@@ -57,11 +58,14 @@ std::optional<PortKind> fromSys(const std::string& name, unsigned major, unsigne
   if (devName.empty()) devName = lastPart(linkTarget(entry));
   if (subsystem == "tty") return PortKind{Kind::serialLine, ""};
   if (subsystem == "sound" && major == 116 && isRawMidiName(devName)) return PortKind{Kind::rawMidi, ""};
-  if (subsystem == "sound") return refused(name, "a sound device (" + devName + ") that is no raw MIDI device");
-  if (subsystem == "watchdog" || devName.starts_with("watchdog")) return refused(name, "a watchdog (" + devName + ")");
+  if (subsystem == "sound")
+    return refused(name, "a sound device (" + devName + ") that is no raw MIDI device");
+  if (subsystem == "watchdog" || devName.starts_with("watchdog"))
+    return refused(name, "a watchdog (" + devName + ")");
   const std::string what = subsystem.empty() ? "device" : subsystem + " device";
-  return refused(name, (std::string("aeiou").find(what[0]) == std::string::npos ? "a " : "an ") + what + " (" +
-                           (devName.empty() ? std::to_string(major) + ":" + std::to_string(minor) : devName) + ")");
+  return refused(name,
+                 (std::string("aeiou").find(what[0]) == std::string::npos ? "a " : "an ") + what + " (" +
+                     (devName.empty() ? std::to_string(major) + ":" + std::to_string(minor) : devName) + ")");
 }
 
 // "serial  /dev/ttyS  4 64-111 serial": the tty drivers by major and minors.
@@ -143,10 +147,13 @@ PortKind decidePort(const std::string& name, const DeviceFacts& facts, const std
     return {Kind::refused, name + " is the terminal this program runs in; name the MIDI port"};
   }
   if (major == 5 && minor == 2) {
-    return {Kind::refused, name + " is the pseudo-terminal multiplexer, not a MIDI port (name a pseudo-terminal's "
-                                  "slave: /dev/pts/N)"};
+    return {Kind::refused,
+            name +
+                " is the pseudo-terminal multiplexer, not a MIDI port (name a pseudo-terminal's "
+                "slave: /dev/pts/N)"};
   }
-  if (major == 5) return refused(name, minor == 1 ? "the system console" : "a terminal device of the system's own");
+  if (major == 5)
+    return refused(name, minor == 1 ? "the system console" : "a terminal device of the system's own");
   if (major == 4 && minor < 64) return refused(name, "a virtual console");
   if ((major >= 128 && major <= 135) || major == 2) return refused(name, "a pseudo-terminal's master side");
   if ((major >= 136 && major <= 143) || major == 3 || facts.onDevpts) return {Kind::pseudoTerminal, ""};
@@ -162,9 +169,10 @@ PortKind decidePort(const std::string& name, const DeviceFacts& facts, const std
     if (auto sound = fromAsoundDevices(name, minor, root + "/proc/asound/devices")) kind = sound;
   }
   if (!kind) {
-    return {Kind::refused, "cannot tell what " + name +
-                               " is: neither /sys nor /proc is mounted here; mount /sys (mount -t sysfs sysfs "
-                               "/sys), or name a pseudo-terminal"};
+    return {Kind::refused,
+            "cannot tell what " + name +
+                " is: neither /sys nor /proc is mounted here; mount /sys (mount -t sysfs sysfs "
+                "/sys), or name a pseudo-terminal"};
   }
   if (kind->kind == Kind::refused && kind->problem.empty()) {
     return refused(name, "a character device (" + std::to_string(major) + ":" + std::to_string(minor) +

@@ -19,7 +19,7 @@ namespace quentar::midi {
 // What the look at the device's handle found.
 struct DeviceFacts {
   mode_t mode = 0;
-  dev_t device = 0;       // the device number, for a device
+  dev_t device = 0;  // the device number, for a device
   bool onDevpts = false;  // it lives on a devpts file system
 };
 

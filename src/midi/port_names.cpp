@@ -63,7 +63,8 @@ std::vector<std::string> listMidiPorts(const std::string& deviceDirectory, const
       char end = 0;
       if (std::sscanf(entry->d_name, "midiC%uD%u%c", &card, &device, &end) != 2) continue;
       const std::string hw = "hw:" + std::to_string(card) + "," + std::to_string(device);
-      ports.push_back({{card, device}, hw + "  " + deviceDirectory + "/" + entry->d_name + "  " + cards[card]});
+      ports.push_back(
+          {{card, device}, hw + "  " + deviceDirectory + "/" + entry->d_name + "  " + cards[card]});
     }
     ::closedir(dir);
   }

@@ -38,9 +38,10 @@ TEST(PortNames, TheListOfAlsaPorts) {
   dir.write("snd/midiC1D0", "");
   dir.write("snd/midiC0D1", "");
   dir.write("snd/pcmC0D0p", "");
-  dir.write("cards", " 0 [PCH            ]: HDA-Intel - HDA Intel PCH\n"
-                     "                      HDA Intel PCH at 0xf7f10000 irq 33\n"
-                     " 1 [Interface      ]: USB-Audio - USB MIDI Interface\n");
+  dir.write("cards",
+            " 0 [PCH            ]: HDA-Intel - HDA Intel PCH\n"
+            "                      HDA Intel PCH at 0xf7f10000 irq 33\n"
+            " 1 [Interface      ]: USB-Audio - USB MIDI Interface\n");
   EXPECT_EQ(listMidiPorts(dir / "snd", dir / "cards"),
             (std::vector<std::string>{"hw:0,1  " + (dir / "snd") + "/midiC0D1  HDA Intel PCH",
                                       "hw:1,0  " + (dir / "snd") + "/midiC1D0  USB MIDI Interface"}));

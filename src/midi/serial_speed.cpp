@@ -24,7 +24,9 @@ bool restoreLine(int fd, const SavedLine& saved) {
   return ::ioctl(fd, TCSETS2, &t) == 0;
 }
 
-bool sameLine(const SavedLine& a, const SavedLine& b) { return std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0; }
+bool sameLine(const SavedLine& a, const SavedLine& b) {
+  return std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0;
+}
 
 std::optional<unsigned> lineSpeed(int fd) {
   termios2 t{};

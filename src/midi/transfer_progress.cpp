@@ -29,13 +29,15 @@ std::string secondsText(Clock::duration time) {
 std::string progressText(const std::string& name, std::size_t done, std::size_t total, std::size_t again,
                          Clock::duration elapsed, const std::string& againWord) {
   const double part = total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total);
-  const double left = done == 0 ? 0.0 : secondsOf(elapsed) / static_cast<double>(done) * static_cast<double>(total - done);
+  const double left =
+      done == 0 ? 0.0 : secondsOf(elapsed) / static_cast<double>(done) * static_cast<double>(total - done);
   return name + "  " + std::to_string(done) + "/" + counted(total, "packet") + "  " +
          std::to_string(static_cast<int>(part * 100.0)) + "%  " + minutesAndSeconds(left) + " left  " +
          std::to_string(again) + " " + againWord;
 }
 
-void TerminalProgress::update(std::size_t done, std::size_t total, std::size_t again, Clock::duration elapsed) {
+void TerminalProgress::update(std::size_t done, std::size_t total, std::size_t again,
+                              Clock::duration elapsed) {
   if (done != total && shownAt_ && elapsed - *shownAt_ < std::chrono::milliseconds(100)) return;
   shownAt_ = elapsed;
   // Drawn over the line before, the rest of it cleared.

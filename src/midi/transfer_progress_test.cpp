@@ -14,7 +14,8 @@ using namespace std::chrono_literals;
 
 TEST(TransferProgress, Lines) {
   EXPECT_EQ(progressText("BIRD.SDS", 100, 400, 2, 4s), "BIRD.SDS  100/400 packets  25%  0:12 left  2 resent");
-  EXPECT_EQ(progressText("A.SDS", 0, 1, 0, 0s, "asked again"), "A.SDS  0/1 packet  0%  0:00 left  0 asked again");
+  EXPECT_EQ(progressText("A.SDS", 0, 1, 0, 0s, "asked again"),
+            "A.SDS  0/1 packet  0%  0:00 left  0 asked again");
 }
 
 // The real progress on a pseudo-terminal: drawn at the first packet, then

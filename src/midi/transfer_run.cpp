@@ -18,8 +18,8 @@ void say(const std::string& line) {
   [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
 }
 
-std::optional<int> answerBeforeRun(const std::string& program, bool parsed, const std::string& problem, bool help,
-                                   bool version, std::string_view usage) {
+std::optional<int> answerBeforeRun(const std::string& program, bool parsed, const std::string& problem,
+                                   bool help, bool version, std::string_view usage) {
   if (!parsed) {
     say(program + ": " + problem);
     std::fwrite(usage.data(), 1, usage.size(), stderr);
@@ -36,7 +36,9 @@ std::optional<int> answerBeforeRun(const std::string& program, bool parsed, cons
   return std::nullopt;
 }
 
-void tell(ErrorOutput& errors, const std::string& line) { errors.say((errors.terminal() ? "\r\x1b[K" : "") + line); }
+void tell(ErrorOutput& errors, const std::string& line) {
+  errors.say((errors.terminal() ? "\r\x1b[K" : "") + line);
+}
 
 int runOnPort(const std::string& program, const std::string& port, std::optional<unsigned> baud,
               const std::string& usage, const Transfer& transfer) {

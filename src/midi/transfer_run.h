@@ -27,13 +27,14 @@ void say(const std::string& line);
 // What every command line may ask before a run: a usage error (the
 // problem and the usage on standard error, status 2), --help (the usage on
 // standard output) or --version; their status, nullopt for a run.
-std::optional<int> answerBeforeRun(const std::string& program, bool parsed, const std::string& problem, bool help,
-                                   bool version, std::string_view usage);
+std::optional<int> answerBeforeRun(const std::string& program, bool parsed, const std::string& problem,
+                                   bool help, bool version, std::string_view usage);
 
 // A summary line at the end of an item, over the progress line on a terminal.
 void tell(ErrorOutput& errors, const std::string& line);
 
-using Transfer = std::function<int(MidiPort& port, const volatile std::sig_atomic_t& stop, ErrorOutput& errors)>;
+using Transfer =
+    std::function<int(MidiPort& port, const volatile std::sig_atomic_t& stop, ErrorOutput& errors)>;
 
 // `program` names the messages ("quentar-send"); `usage` is the command
 // line a refused file is told ("quentar-send PORT FILE.SDS..."). Gives the

@@ -14,7 +14,8 @@ namespace quentar::receive {
 class DumpWriter : public DumpSink {
  public:
   // `name` in the directory `disk` has open; `replace`: --force.
-  DumpWriter(DumpDisk& disk, std::string name, bool replace) : disk_(disk), name_(std::move(name)), replace_(replace) {}
+  DumpWriter(DumpDisk& disk, std::string name, bool replace)
+      : disk_(disk), name_(std::move(name)), replace_(replace) {}
   ~DumpWriter() override { abandon(); }
   DumpWriter(const DumpWriter&) = delete;
   DumpWriter& operator=(const DumpWriter&) = delete;

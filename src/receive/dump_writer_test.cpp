@@ -29,7 +29,8 @@ std::string bytesOf(const Header& h, int packets) {
 // The names in the directory: nothing but what should stand there.
 std::vector<std::string> names(const testing::TempDir& dir) {
   std::vector<std::string> out;
-  for (const auto& entry : fs::directory_iterator(dir.path())) out.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    out.push_back(entry.path().filename().string());
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -87,8 +88,10 @@ TEST(DumpWriter, ANameIsReplacedOnlyWithForceAndNeverThroughALink) {
   for (const bool link : {false, true}) {
     testing::TempDir dir;
     dir.write("other", "keep me");
-    if (link) fs::create_symlink(dir / "other", dir / "S00001.SDS");
-    else dir.write("S00001.SDS", "older");
+    if (link)
+      fs::create_symlink(dir / "other", dir / "S00001.SDS");
+    else
+      dir.write("S00001.SDS", "older");
     PosixDumpDisk disk;
     ASSERT_EQ(disk.openDirectory(dir.path()), 0);
     EXPECT_TRUE(disk.exists("S00001.SDS"));

@@ -20,8 +20,8 @@ bool samples(std::string_view text, std::vector<std::uint16_t>& out) {
   if (dash == std::string_view::npos) {
     if (!numberUpTo(text, largest, first)) return false;
     last = first;
-  } else if (!numberUpTo(text.substr(0, dash), largest, first) || !numberUpTo(text.substr(dash + 1), largest, last) ||
-             first > last) {
+  } else if (!numberUpTo(text.substr(0, dash), largest, first) ||
+             !numberUpTo(text.substr(dash + 1), largest, last) || first > last) {
     return false;
   }
   for (unsigned s = first; s <= last; ++s) out.push_back(static_cast<std::uint16_t>(s));
@@ -48,7 +48,8 @@ bool parseOptions(const std::vector<std::string_view>& arguments, Options& optio
   midi::PortOptions port;
   while (line.nextOption(argument)) {
     const bool hasValue = line.hasValue();
-    if (const midi::Taken taken = midi::takePortOption(line, argument, port, problem); taken != midi::Taken::no) {
+    if (const midi::Taken taken = midi::takePortOption(line, argument, port, problem);
+        taken != midi::Taken::no) {
       if (taken == midi::Taken::bad) return false;
       options.receive.channel = port.channel;
       options.baud = port.baud;
@@ -65,7 +66,8 @@ bool parseOptions(const std::vector<std::string_view>& arguments, Options& optio
       const bool parsed = line.takeValue(value) && !value.empty() &&
                           std::from_chars(value.data(), value.data() + value.size(), seconds).ptr ==
                               value.data() + value.size();
-      if (!parsed || !(seconds > 0) || seconds > 3600) return fail("--timeout takes seconds above 0, up to 3600");
+      if (!parsed || !(seconds > 0) || seconds > 3600)
+        return fail("--timeout takes seconds above 0, up to 3600");
       options.receive.timeout =
           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     } else if (argument == "--into") {
@@ -96,7 +98,8 @@ bool parseOptions(const std::vector<std::string_view>& arguments, Options& optio
       return false;
     }
   }
-  if (options.output && options.samples.size() != 1) return fail("--output names the file of a single sample");
+  if (options.output && options.samples.size() != 1)
+    return fail("--output names the file of a single sample");
   return true;
 }
 

@@ -10,8 +10,9 @@ using namespace std::chrono_literals;
 TEST(ReceiveOptions, TheCommandLine) {
   Options options;
   std::string problem;
-  ASSERT_TRUE(parseOptions({"--timeout", "0.5", "--into=bank", "--keep-partial", "hw:1,0", "3", "10-12", "--force"},
-                           options, problem))
+  ASSERT_TRUE(
+      parseOptions({"--timeout", "0.5", "--into=bank", "--keep-partial", "hw:1,0", "3", "10-12", "--force"},
+                   options, problem))
       << problem;
   EXPECT_EQ(options.receive.timeout, 500ms);
   EXPECT_EQ(options.into, "bank");

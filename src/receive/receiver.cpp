@@ -12,7 +12,8 @@ using End = SampleOutcome::End;
 
 Header cutHeader(const Header& header, std::size_t packets) {
   const HeaderFields f = m::decodeHeader(header);
-  const auto words = static_cast<std::uint32_t>(std::min<std::uint64_t>(f.length, m::wordsIn(packets, f.bits)));
+  const auto words =
+      static_cast<std::uint32_t>(std::min<std::uint64_t>(f.length, m::wordsIn(packets, f.bits)));
   const std::uint32_t loopEnd = std::min(f.loopEnd, words);
   Header out = header;
   m::put21(&out[m::kLengthAt], words);
@@ -32,8 +33,8 @@ bool isMessageOf(std::span<const std::uint8_t> message, std::uint8_t channel, st
 
 bool DumpReceiver::send(m::Reply reply, std::uint8_t number) {
   const auto message = m::replyMessage(channel_, reply, number);
-  const midi::PortResult result =
-      port_.write(message.data(), message.size(), clock_.now() + midi::wireTime(port_, message.size()) + kWriteBound);
+  const midi::PortResult result = port_.write(
+      message.data(), message.size(), clock_.now() + midi::wireTime(port_, message.size()) + kWriteBound);
   if (result.status == Status::stopped) return endFor(Got::stopped, number);
   if (midi::portBroken(result)) {
     outcome_.why = midi::describe(result);
@@ -81,7 +82,8 @@ SampleOutcome DumpReceiver::receive(std::uint16_t sample, const ReceiveOptions& 
   sink_ = &sink;
   begun_ = false;
   start_ = clock_.now();
-  if (ask(sample, options, progress) && takeHeader(sample, options) && begin()) takePackets(options, progress);
+  if (ask(sample, options, progress) && takeHeader(sample, options) && begin())
+    takePackets(options, progress);
   outcome_.time = clock_.now() - start_;
   return outcome_;
 }
@@ -89,13 +91,14 @@ SampleOutcome DumpReceiver::receive(std::uint16_t sample, const ReceiveOptions& 
 bool DumpReceiver::ask(std::uint16_t sample, const ReceiveOptions& options, midi::ProgressSink* progress) {
   // What is left over from the sample before answers nothing of this one:
   // it is dropped until the port has been quiet for a message's time.
-  if (const Got got = reader_.settle(midi::kMessageWireTime, start_ + options.timeout); got != Got::timedOut) {
+  if (const Got got = reader_.settle(midi::kMessageWireTime, start_ + options.timeout);
+      got != Got::timedOut) {
     return endFor(got, 0);
   }
   if (progress) progress->asking(sample);
   const auto request = m::dumpRequest(channel_, sample);
-  const midi::PortResult asked = port_.write(request.data(), request.size(),
-                                             clock_.now() + midi::wireTime(port_, request.size()) + kWriteBound);
+  const midi::PortResult asked = port_.write(
+      request.data(), request.size(), clock_.now() + midi::wireTime(port_, request.size()) + kWriteBound);
   if (asked.status == Status::stopped) {
     outcome_.end = End::interrupted;
     return false;
@@ -181,7 +184,8 @@ void DumpReceiver::takePackets(const ReceiveOptions& options, midi::ProgressSink
       if (!send(m::Reply::ack, expected)) return;
       ++outcome_.packets;
       refusals = 0;
-      if (progress) progress->update(outcome_.packets, outcome_.total, outcome_.askedAgain, clock_.now() - start_);
+      if (progress)
+        progress->update(outcome_.packets, outcome_.total, outcome_.askedAgain, clock_.now() - start_);
       continue;
     }
     const bool sound = message.size() > m::kPacketNumberAt &&

@@ -56,32 +56,32 @@ struct ReceiveOptions {
 struct SampleOutcome {
   enum class End {
     received,
-    noAnswer,      // nothing came for the request
-    refused,       // NAK or CANCEL for the request: an empty slot
-    badHeader,     // the sampler's header cannot be received
-    incomplete,    // the dump ended early (`why`)
-    fileFailed,    // the file cannot be written (`error`)
+    noAnswer,  // nothing came for the request
+    refused,  // NAK or CANCEL for the request: an empty slot
+    badHeader,  // the sampler's header cannot be received
+    incomplete,  // the dump ended early (`why`)
+    fileFailed,  // the file cannot be written (`error`)
     portFailed,
     interrupted,
   } end = End::received;
   // Why a dump ended early or its header was refused.
   enum class Cause {
     none,
-    neverCame,   // packet `packets` did not come in time
-    lost,        // a later packet came in its place (open loop)
-    refused,     // refused ten times
-    repeated,    // the packet before sent again ten times
-    cancelled,   // the sampler's CANCEL
-    hungUp,      // the port failed (`why` says how)
-    malformed,   // the header's fault is `why`
-    otherSample, // the header names `fields.sample`
+    neverCame,  // packet `packets` did not come in time
+    lost,  // a later packet came in its place (open loop)
+    refused,  // refused ten times
+    repeated,  // the packet before sent again ten times
+    cancelled,  // the sampler's CANCEL
+    hungUp,  // the port failed (`why` says how)
+    malformed,  // the header's fault is `why`
+    otherSample,  // the header names `fields.sample`
   } cause = Cause::none;
   HeaderFields fields;
   std::size_t packets = 0;  // received
   std::size_t total = 0;
   std::size_t askedAgain = 0;
   std::string why;  // the header's fault, or what happened to the port
-  bool kept = false;       // an incomplete dump kept
+  bool kept = false;  // an incomplete dump kept
   std::uint32_t keptWords = 0;
   int error = 0;
   Clock::duration time{};

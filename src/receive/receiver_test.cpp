@@ -58,7 +58,8 @@ class MemorySink : public DumpSink {
 Bytes cancelFor(std::uint8_t number) { return {0xF0, 0x7E, 0x00, 0x7D, number, 0xF7}; }
 
 bool endsWith(const Bytes& bytes, const Bytes& tail) {
-  return bytes.size() >= tail.size() && std::equal(tail.begin(), tail.end(), bytes.end() - static_cast<std::ptrdiff_t>(tail.size()));
+  return bytes.size() >= tail.size() &&
+         std::equal(tail.begin(), tail.end(), bytes.end() - static_cast<std::ptrdiff_t>(tail.size()));
 }
 
 struct Case {
@@ -80,8 +81,14 @@ TEST(Receiver, ReceivesWhatTheSamplerHoldsAndNothingElse) {
   const Bytes dump = makeDump(300);  // numbers wrap at 128
   const Case cases[] = {
       {"plain", {}, End::received},
-      {"wrong checksums, sent again", with([](Faults& f) { f.corrupt = {0, 3, 200, 299}; }), End::received, 4},
-      {"a lost ACK: a repeated packet", with([](Faults& f) { f.repeat = {5, 127}; }), End::received},
+      {"wrong checksums, sent again", with([](Faults& f) {
+         f.corrupt = {0, 3, 200, 299};
+       }),
+       End::received, 4},
+      {"a lost ACK: a repeated packet", with([](Faults& f) {
+         f.repeat = {5, 127};
+       }),
+       End::received},
       {"open loop", with([](Faults& f) { f.openLoop = true; }), End::received},
       {"real time and other messages mixed in", with([](Faults& f) { f.noise = true; }), End::received},
       {"the last packet missing", with([](Faults& f) { f.stopAt = 299; }), End::incomplete},
@@ -204,7 +211,9 @@ TEST(Receiver, AnIncompleteDumpKeptHasItsHeaderCut) {
   expected[11] = expected[17] = 0x1F;
   expected[12] = expected[18] = 0x00;
   EXPECT_EQ(sink.bytes, expected);
-  EXPECT_EQ(cutHeader(Header{0xF0, 0x7E, 0, 1, 0, 0, 16, 1, 0, 0, 100, 0, 0, 90, 0, 0, 100, 0, 0, 0, 0xF7}, 2)[13], 80);
+  EXPECT_EQ(
+      cutHeader(Header{0xF0, 0x7E, 0, 1, 0, 0, 16, 1, 0, 0, 100, 0, 0, 90, 0, 0, 100, 0, 0, 0, 0xF7}, 2)[13],
+      80);
 }
 
 // Every early end the sampler or the port causes keeps what came where
@@ -222,10 +231,12 @@ TEST(Receiver, WhatTheSamplerOrThePortCutShortIsKeptWhereAsked) {
   } cases[] = {
       {"silence", [](Faults& f, auto&) { f.stopAt = 20; }, End::incomplete, Cause::neverCame, 20, true},
       {"CANCEL", [](Faults& f, auto&) { f.cancelAt = 20; }, End::incomplete, Cause::cancelled, 20, false},
-      {"refusals", [](Faults& f, auto&) { f.corruptAlways = {20}; }, End::incomplete, Cause::refused, 20, true},
-      {"repeats for ever", [](Faults& f, auto&) { f.repeatAlways = {19}; }, End::incomplete, Cause::repeated, 20, true},
-      {"a hang-up", [](Faults&, auto& at) { at = Clock::time_point{} + 20 * 50ms; }, End::portFailed, Cause::hungUp,
-       0, false},
+      {"refusals", [](Faults& f, auto&) { f.corruptAlways = {20}; }, End::incomplete, Cause::refused, 20,
+       true},
+      {"repeats for ever", [](Faults& f, auto&) { f.repeatAlways = {19}; }, End::incomplete, Cause::repeated,
+       20, true},
+      {"a hang-up", [](Faults&, auto& at) { at = Clock::time_point{} + 20 * 50ms; }, End::portFailed,
+       Cause::hungUp, 0, false},
   };
   for (const auto& c : cases) {
     for (const bool keep : {false, true}) {
@@ -257,8 +268,10 @@ TEST(Receiver, ADiskThatFillsOrAStopCancelsAndKeepsNothing) {
     SimulatedLine line;
     line.model.slots[0] = makeDump(50);
     MemorySink sink;
-    if (full) sink.fullAfter = 10;
-    else line.interruptAt = Clock::time_point{} + 200ms;
+    if (full)
+      sink.fullAfter = 10;
+    else
+      line.interruptAt = Clock::time_point{} + 200ms;
     DumpReceiver receiver(line, line, line.interrupted);
     ReceiveOptions options;
     options.keepPartial = true;  // never for these

@@ -39,9 +39,10 @@ std::string summaryText(const std::string& name, std::uint16_t sample, const Sam
   switch (outcome.end) {
     case SampleOutcome::End::received: {
       const long rate = f.period == 0 ? 0 : std::lround(1e9 / f.period);
-      return name + ": " + which + " received, " + counted(f.length, "word") + " of " + std::to_string(f.bits) +
-             " bits at " + std::to_string(rate) + " Hz, " + counted(outcome.packets, "packet") + ", " +
-             std::to_string(outcome.askedAgain) + " asked again, " + midi::secondsText(outcome.time);
+      return name + ": " + which + " received, " + counted(f.length, "word") + " of " +
+             std::to_string(f.bits) + " bits at " + std::to_string(rate) + " Hz, " +
+             counted(outcome.packets, "packet") + ", " + std::to_string(outcome.askedAgain) +
+             " asked again, " + midi::secondsText(outcome.time);
     }
     case SampleOutcome::End::noAnswer:
       return which + ": no answer";
@@ -49,8 +50,9 @@ std::string summaryText(const std::string& name, std::uint16_t sample, const Sam
       return which + ": no answer (the sampler refused the request: an empty slot)";
     case SampleOutcome::End::badHeader:
       return which + ": not received: " +
-             (outcome.cause == Cause::otherSample ? "the sampler sent sample " + std::to_string(f.sample) + " instead"
-                                                  : "its header is refused (" + outcome.why + ")") +
+             (outcome.cause == Cause::otherSample
+                  ? "the sampler sent sample " + std::to_string(f.sample) + " instead"
+                  : "its header is refused (" + outcome.why + ")") +
              "; the sampler told to cancel";
     case SampleOutcome::End::incomplete: {
       std::string text = which + ": incomplete after " +

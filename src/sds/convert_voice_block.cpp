@@ -5,17 +5,16 @@
 #include <span>
 #include <vector>
 
-#include "values/number_text.h"
-#include "values/numbers.h"
 #include "failure/failure.h"
 #include "files/file_numbers.h"
 #include "sds/sds_format.h"
+#include "values/number_text.h"
+#include "values/numbers.h"
 
 namespace quentar {
 
-void convertVoiceBlock(Console& console, FileTable& files, int inputFile,
-                       std::string_view fullPath, float length, float sampleRate,
-                       bool& blockConverted) {
+void convertVoiceBlock(Console& console, FileTable& files, int inputFile, std::string_view fullPath,
+                       float length, float sampleRate, bool& blockConverted) {
   // An older dump is replaced only once the block is known to fit: its
   // header can be made and its packets counted.
   const SdsDumpHeader header = makeDumpHeader(length, sampleRate);
@@ -77,8 +76,11 @@ class Progress {
 class PacketBatch {
  public:
   PacketBatch(FileTable& files, int outputFile, std::int16_t count, std::string_view lead)
-      : files_(files), outputFile_(outputFile), lead_(lead.size()),
-        packets_(std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int16_t>(count, 0)), kPacketsPerBatch)),
+      : files_(files),
+        outputFile_(outputFile),
+        lead_(lead.size()),
+        packets_(std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int16_t>(count, 0)),
+                                       kPacketsPerBatch)),
         bytes_(lead_ + packets_ * kPacketSize) {
     std::copy(lead.begin(), lead.end(), bytes_.begin());
   }
@@ -119,8 +121,8 @@ class PacketBatch {
 
 }  // namespace
 
-void writeDataPackets(Console& console, FileTable& files, int inputFile, int outputFile,
-                      float length, bool& blockConverted, std::string_view header) {
+void writeDataPackets(Console& console, FileTable& files, int inputFile, int outputFile, float length,
+                      bool& blockConverted, std::string_view header) {
   float quotient = 0;
   const std::int16_t count = packetCount(length, quotient);
   std::array<char, kSamplesPerPacket> samples{};

@@ -13,9 +13,8 @@ namespace quentar {
 // The input stands at the block's first sample byte; `length` is the block's
 // L. Writes the dump header and the packets, shows the progress, prints
 // "Done." and sets `blockConverted`.
-void convertVoiceBlock(Console& console, FileTable& files, int inputFile,
-                       std::string_view fullPath, float length, float sampleRate,
-                       bool& blockConverted);
+void convertVoiceBlock(Console& console, FileTable& files, int inputFile, std::string_view fullPath,
+                       float length, float sampleRate, bool& blockConverted);
 
 // The number of packets for L (the quotient q is kept for the progress).
 std::int16_t packetCount(float length, float& quotient);
@@ -24,7 +23,7 @@ float progressPercent(int k, float quotient);
 
 // `header`, the dump header, goes out in the first write with the first
 // packets.
-void writeDataPackets(Console& console, FileTable& files, int inputFile, int outputFile,
-                      float length, bool& blockConverted, std::string_view header = {});
+void writeDataPackets(Console& console, FileTable& files, int inputFile, int outputFile, float length,
+                      bool& blockConverted, std::string_view header = {});
 
 }  // namespace quentar

@@ -17,7 +17,7 @@ using testing::expectedStream;
 using testing::someSamples;
 
 TEST(PacketCount, FromTheBlockLength) {
-  const std::pair<float, int> cases[] = {{0, 0},   {1, 1},    {40, 1},       {41, 2},
+  const std::pair<float, int> cases[] = {{0, 0},  {1, 1},     {40, 1},         {41, 2},
                                          {80, 2}, {1002, 26}, {1310680, 32767}};
   for (const auto& [length, count] : cases) {
     float quotient = 0;
@@ -75,7 +75,6 @@ class SeamConversionTest : public ::testing::Test,
     console.flush();
     sink.clear();
   }
-
 };
 
 TEST_F(SeamConversionTest, AnErrorAtCloseIsNoSuccess) {
@@ -156,11 +155,11 @@ class BatchedConversionTest : public SeamConversionTest {
 
 TEST_F(BatchedConversionTest, ADiskThatFillsUpKeepsWhatPacketByPacketWould) {
   const std::size_t cases[] = {
-      10,                       // inside the header
-      21 + 127 * 516,           // at the end of a batch of writes
-      21 + 127 * 600,           // at a packet's end inside a batch
-      21 + 127 * 700 + 50,      // inside a packet
-      kStreamSize - 5,          // inside the last packet
+      10,  // inside the header
+      21 + 127 * 516,  // at the end of a batch of writes
+      21 + 127 * 600,  // at a packet's end inside a batch
+      21 + 127 * 700 + 50,  // inside a packet
+      kStreamSize - 5,  // inside the last packet
   };
   for (const std::size_t room : cases) {
     SCOPED_TRACE(room);
@@ -206,7 +205,8 @@ TEST_F(BatchedConversionTest, ASampleThatCannotBeReadEndsTheConversionAtItsPacke
     // A byte of the packet's samples: packets 1 to packet - 1 are written.
     host.failAtOffset(testing::HostCall::read, 40 * (packet - 1) + 7, EIO);
     EXPECT_FAILURE(convert(samples), kDeviceIoError);
-    EXPECT_TRUE(host.content("/d/T.SDS") == stream.substr(0, 21 + 127 * static_cast<std::size_t>(packet - 1)));
+    EXPECT_TRUE(host.content("/d/T.SDS") ==
+                stream.substr(0, 21 + 127 * static_cast<std::size_t>(packet - 1)));
     EXPECT_EQ(sink.bytes(), progressOf(kPackets, packet - 1));
     startOver();
   }
@@ -250,8 +250,8 @@ TEST(DumpNames, ADumpIsNamedAfterItsVoiceFile) {
 TEST(DumpNames, NeverFoundByTheDosNameOfItsAlias) {
   const struct {
     const char* what;
-    const char* other;   // another file, with "other" in it
-    bool meanwhile;      // saved after the directory was read, before the conversion
+    const char* other;  // another file, with "other" in it
+    bool meanwhile;  // saved after the directory was read, before the conversion
   } cases[] = {
       {"saved during the run", "mysoundtrack.sds", true},
       {"a valid name of the alias's letters", "mysoun~1.sds", false},

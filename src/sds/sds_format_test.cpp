@@ -48,8 +48,8 @@ TEST(SdsHeader, SamplePeriods) {
     float period;
     const char* bytes;
   } cases[] = {
-      {11111, 90000.8984375f, "11 3F 05"},  {8000, 125000.0f, "48 50 07"},
-      {1000000, 1000.0f, "68 07 00"},       {3906, 256016.390625f, "10 50 0F"},
+      {11111, 90000.8984375f, "11 3F 05"},   {8000, 125000.0f, "48 50 07"},
+      {1000000, 1000.0f, "68 07 00"},        {3906, 256016.390625f, "10 50 0F"},
       {45455, 21999.779296875f, "70 2B 01"}, {4444, 225022.5f, "7E 5D 0D"},
       {6667, 149992.5f, "68 13 09"},
   };
@@ -62,9 +62,8 @@ TEST(SdsHeader, SamplePeriods) {
 
 TEST(Encode21, Lengths) {
   const std::pair<float, const char*> cases[] = {
-      {0, "00 00 00"},      {127, "7F 00 00"},     {128, "00 01 00"},
-      {16383, "7F 7F 00"},  {16384, "00 00 01"},   {2097151, "7F 7F 7F"},
-      {4194303, "7F 7F FF"},
+      {0, "00 00 00"},     {127, "7F 00 00"},     {128, "00 01 00"},     {16383, "7F 7F 00"},
+      {16384, "00 00 01"}, {2097151, "7F 7F 7F"}, {4194303, "7F 7F FF"},
   };
   for (const auto& [x, bytes] : cases) EXPECT_EQ(hex(encode21(x)), bytes) << x;
   EXPECT_FAILURE(encode21(4194304), kIllegalFunctionCall);
@@ -76,7 +75,8 @@ TEST(Encode16, SampleBytes) {
       {0x00, "00 00 00"}, {0x01, "00 40 00"}, {0x7F, "3F 40 00"}, {0x80, "40 00 00"},
       {0x81, "40 40 00"}, {0xFE, "7F 00 00"}, {0xFF, "7F 40 00"},
   };
-  for (const auto& [s, bytes] : cases) EXPECT_EQ(hex(encodeSample16(static_cast<std::uint8_t>(s))), bytes) << s;
+  for (const auto& [s, bytes] : cases)
+    EXPECT_EQ(hex(encodeSample16(static_cast<std::uint8_t>(s))), bytes) << s;
 }
 
 TEST(DataPacket, LayoutAndChecksums) {

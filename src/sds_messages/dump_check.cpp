@@ -4,7 +4,8 @@ namespace quentar::sds_messages {
 namespace {
 
 // The first byte from `from` up to `to` that is no data byte.
-std::optional<std::size_t> firstStatusByte(std::span<const std::uint8_t> bytes, std::size_t from, std::size_t to) {
+std::optional<std::size_t> firstStatusByte(std::span<const std::uint8_t> bytes, std::size_t from,
+                                           std::size_t to) {
   for (std::size_t i = from; i < to; ++i) {
     if (bytes[i] >= 0x80) return i;
   }
@@ -19,7 +20,8 @@ std::optional<DumpProblem> headerProblem(std::span<const std::uint8_t> h) {
   for (std::size_t i = 0; i < 2; ++i) {
     if (i >= got || h[i] != start[i]) return DumpProblem{i, "no dump header"};
   }
-  if (got < 4 || h[3] != kDumpHeader || h[kChannelAt] >= 0x80) return DumpProblem{got < 4 ? got : 2, "no dump header"};
+  if (got < 4 || h[3] != kDumpHeader || h[kChannelAt] >= 0x80)
+    return DumpProblem{got < 4 ? got : 2, "no dump header"};
   if (got < kHeaderSize) return DumpProblem{got, "the dump header is cut short"};
   if (const auto bad = firstStatusByte(h, 2, kHeaderSize - 1)) {
     return DumpProblem{*bad, "a status byte inside the dump header"};
@@ -28,12 +30,14 @@ std::optional<DumpProblem> headerProblem(std::span<const std::uint8_t> h) {
   return std::nullopt;
 }
 
-std::optional<DumpProblem> packetProblem(std::span<const std::uint8_t> p, std::uint8_t channel, std::uint8_t number) {
+std::optional<DumpProblem> packetProblem(std::span<const std::uint8_t> p, std::uint8_t channel,
+                                         std::uint8_t number) {
   const std::size_t n = p.size();
   if (n == 0 || p[0] != kSysEx || (n > 1 && p[1] != kNonRealTime) || (n > 3 && p[3] != kDataPacket)) {
     return DumpProblem{0, "no data packet"};
   }
-  if (n > kChannelAt && p[kChannelAt] != channel) return DumpProblem{kChannelAt, "a data packet for another channel"};
+  if (n > kChannelAt && p[kChannelAt] != channel)
+    return DumpProblem{kChannelAt, "a data packet for another channel"};
   if (n < kPacketSize) return DumpProblem{n, "the data packet is cut short"};
   if (p[kPacketNumberAt] != number) return DumpProblem{kPacketNumberAt, "a data packet out of order"};
   if (const auto bad = firstStatusByte(p, kPacketNumberAt, kPacketSize - 1)) {
@@ -72,8 +76,10 @@ std::string grouped(std::uint64_t n) {
 
 std::optional<DumpProblem> packetCountProblem(std::uint64_t present, std::uint64_t wanted) {
   if (present == wanted) return std::nullopt;
-  return DumpProblem{0, "it holds " + grouped(present) + " of its " + grouped(wanted) + (wanted == 1 ? " packet" : " packets"),
-                     false};
+  return DumpProblem{
+      0,
+      "it holds " + grouped(present) + " of its " + grouped(wanted) + (wanted == 1 ? " packet" : " packets"),
+      false};
 }
 
 }  // namespace quentar::sds_messages

@@ -14,7 +14,7 @@ namespace quentar::sds_messages {
 inline constexpr std::size_t kHeaderSize = 21;
 inline constexpr std::size_t kPacketSize = 127;
 inline constexpr std::size_t kPacketDataSize = 120;
-inline constexpr std::size_t kPacketData = 5;       // where a packet's data begins
+inline constexpr std::size_t kPacketData = 5;  // where a packet's data begins
 inline constexpr std::size_t kPacketChecksum = 125;
 inline constexpr std::size_t kReplySize = 6;
 inline constexpr std::size_t kRequestSize = 7;
@@ -81,8 +81,8 @@ constexpr std::uint64_t wordsIn(std::uint64_t packets, std::uint8_t bits) {
 // The XOR of a packet's bytes from 7Eh to its last data byte, in 7 bits.
 std::uint8_t packetChecksum(std::span<const std::uint8_t, kPacketSize> packet);
 inline std::uint8_t packetChecksum(const char* packet) {
-  return packetChecksum(std::span<const std::uint8_t, kPacketSize>(reinterpret_cast<const std::uint8_t*>(packet),
-                                                                  kPacketSize));
+  return packetChecksum(
+      std::span<const std::uint8_t, kPacketSize>(reinterpret_cast<const std::uint8_t*>(packet), kPacketSize));
 }
 // A packet's start: F0 7E channel 02 number; its data and end come after.
 void startPacket(std::uint8_t* packet, std::uint8_t channel, std::uint8_t number);

@@ -11,11 +11,12 @@ BankNumbers numberBank(const std::vector<BankFile>& files, std::optional<std::ui
   if (first) {
     const std::size_t last = *first + files.size() - (files.empty() ? 0 : 1);
     if (last > sds_messages::kLargest14) {
-      out.problem = "--sample " + std::to_string(*first) + " numbers the last of " + std::to_string(files.size()) +
-                    " files " + std::to_string(last) + ", past 16383";
+      out.problem = "--sample " + std::to_string(*first) + " numbers the last of " +
+                    std::to_string(files.size()) + " files " + std::to_string(last) + ", past 16383";
       return out;
     }
-    for (std::size_t i = 0; i < files.size(); ++i) out.numbers.push_back(static_cast<std::uint16_t>(*first + i));
+    for (std::size_t i = 0; i < files.size(); ++i)
+      out.numbers.push_back(static_cast<std::uint16_t>(*first + i));
     return out;
   }
   std::map<std::uint16_t, const std::string*> taken;
@@ -24,7 +25,8 @@ BankNumbers numberBank(const std::vector<BankFile>& files, std::optional<std::ui
     if (!file.sample) continue;
     const auto [at, fresh] = taken.emplace(*file.sample, &file.name);
     if (!fresh) {
-      out.problem = *at->second + " and " + file.name + " would both go to sample " + std::to_string(*file.sample) +
+      out.problem = *at->second + " and " + file.name + " would both go to sample " +
+                    std::to_string(*file.sample) +
                     " (the second replacing the first): give --sample N to send them as N, N+1, ...";
       out.numbers.clear();
       return out;

@@ -20,7 +20,7 @@ struct BankFile {
 
 struct BankNumbers {
   std::vector<std::uint16_t> numbers;  // one a file, in order (a refused file's is unused)
-  std::string problem;                 // why the run cannot go, where it cannot
+  std::string problem;  // why the run cannot go, where it cannot
 };
 
 BankNumbers numberBank(const std::vector<BankFile>& files, std::optional<std::uint16_t> first);

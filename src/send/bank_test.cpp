@@ -15,8 +15,12 @@ TEST(Bank, FilesAreNumberedBeforeAnyIsSent) {
     std::vector<std::uint16_t> numbers;
     const char* problem;
   } cases[] = {
-      {"three of sample 0", quentarDumps, std::nullopt, {},
-       "BIRD.SDS and KICK.SDS would both go to sample 0 (the second replacing the first): give --sample N to send "
+      {"three of sample 0",
+       quentarDumps,
+       std::nullopt,
+       {},
+       "BIRD.SDS and KICK.SDS would both go to sample 0 (the second replacing the first): give --sample N to "
+       "send "
        "them as N, N+1, ..."},
       {"three from 5", quentarDumps, 5, {5, 6, 7}, ""},
       {"one of them alone", {quentarDumps[0]}, std::nullopt, {0}, ""},

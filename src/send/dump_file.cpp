@@ -73,7 +73,9 @@ std::size_t DumpFile::readUpTo(std::uint8_t* into, std::size_t size, int& error)
 DumpFile::Read DumpFile::unchanged(int& error) {
   struct stat now {};
   if ((error = source_.status(fd_, now)) != 0) return Read::failed;
-  const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+  const auto same = [](const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  };
   const bool kept = now.st_size == checked_.st_size && same(now.st_mtim, checked_.st_mtim) &&
                     same(now.st_ctim, checked_.st_ctim);
   return kept ? Read::ok : Read::changed;
@@ -94,8 +96,8 @@ DumpFile::Read DumpFile::readPacket(Packet& packet, std::size_t k, int& error) {
   offset_ = m::kHeaderSize + std::uint64_t{m::kPacketSize} * k;
   const std::size_t got = readUpTo(packet.data(), packet.size(), error);
   if (error) return Read::failed;
-  const bool same = !m::packetProblem(std::span<const std::uint8_t>(packet.data(), got), header_[m::kChannelAt],
-                                      static_cast<std::uint8_t>(k % 128));
+  const bool same = !m::packetProblem(std::span<const std::uint8_t>(packet.data(), got),
+                                      header_[m::kChannelAt], static_cast<std::uint8_t>(k % 128));
   return same ? Read::ok : Read::changed;
 }
 
@@ -107,7 +109,8 @@ std::optional<DumpProblem> DumpFile::checkHeader(int& error) {
   return m::dumpHeaderProblem(std::span<const std::uint8_t>(header_.data(), got));
 }
 
-std::optional<DumpProblem> DumpFile::check(std::size_t& packets, int& error, const volatile std::sig_atomic_t& stop) {
+std::optional<DumpProblem> DumpFile::check(std::size_t& packets, int& error,
+                                           const volatile std::sig_atomic_t& stop) {
   packets = 0;
   error = 0;
   // What the check sees is what the file holds when it begins: a write

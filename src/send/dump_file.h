@@ -5,12 +5,12 @@
 // read again and must still be the packet checked. The channel, sample
 // number and loop can be rewritten on the way; the file is never changed.
 
+#include <sys/stat.h>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 
 #include "sds_messages/dump_check.h"
 #include "sds_messages/messages.h"
@@ -24,8 +24,8 @@ using sds_messages::Packet;
 
 // What is sent in place of the dump's own fields.
 struct Rewrite {
-  std::optional<std::uint8_t> channel;   // 0 to 127
-  std::optional<std::uint16_t> sample;   // 0 to 16383
+  std::optional<std::uint8_t> channel;  // 0 to 127
+  std::optional<std::uint16_t> sample;  // 0 to 16383
   std::optional<std::uint8_t> loopType;  // forward, alternate or off
   std::optional<std::uint32_t> loopStart;
   std::optional<std::uint32_t> loopEnd;

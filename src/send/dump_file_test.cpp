@@ -32,7 +32,7 @@ TEST(DumpFile, AFileThatIsNoDumpIsRefusedWithThePlace) {
   const std::size_t wholeFile = static_cast<std::size_t>(-1);
   const struct {
     Bytes bytes;
-    std::size_t packets;             // of a dump
+    std::size_t packets;  // of a dump
     std::optional<std::size_t> at;  // where a refused one goes wrong (wholeFile: no one byte)
     const char* what = nullptr;
   } cases[] = {
@@ -46,15 +46,15 @@ TEST(DumpFile, AFileThatIsNoDumpIsRefusedWithThePlace) {
       {claiming(good, 129 * 40), 0, wholeFile, "it holds 130 of its 129 packets"},
       {claiming(good, 130 * 40 - 1), 130, std::nullopt},  // the last packet not full
       {good, 130, std::nullopt},
-      {dumpOf(0), 0, std::nullopt},                         // a header alone
-      {"RIFF....WAVE", 0, 0},                                // no dump at all
-      {good.substr(0, 15), 0, 15},                           // the header cut short
-      {changed(20, '\x00'), 0, 20},                          // the header does not end
+      {dumpOf(0), 0, std::nullopt},  // a header alone
+      {"RIFF....WAVE", 0, 0},  // no dump at all
+      {good.substr(0, 15), 0, 15},  // the header cut short
+      {changed(20, '\x00'), 0, 20},  // the header does not end
       {changed(21 + 127 * 3 + 125, '\x11'), 0, 21 + 127 * 3 + 125},  // a wrong checksum
-      {changed(21 + 127 * 5 + 4, '\x07'), 0, 21 + 127 * 5 + 4},      // a packet out of order
-      {changed(21 + 127 * 2 + 2, '\x01'), 0, 21 + 127 * 2 + 2},      // another channel
-      {changed(21 + 127 * 7 + 40, '\x90'), 0, 21 + 127 * 7 + 40},    // a status byte inside
-      {good.substr(0, 21 + 127 * 4 + 60), 0, 21 + 127 * 4 + 60},    // the last packet cut short
+      {changed(21 + 127 * 5 + 4, '\x07'), 0, 21 + 127 * 5 + 4},  // a packet out of order
+      {changed(21 + 127 * 2 + 2, '\x01'), 0, 21 + 127 * 2 + 2},  // another channel
+      {changed(21 + 127 * 7 + 40, '\x90'), 0, 21 + 127 * 7 + 40},  // a status byte inside
+      {good.substr(0, 21 + 127 * 4 + 60), 0, 21 + 127 * 4 + 60},  // the last packet cut short
       {good + "\xF0", 0, good.size() + 1},
   };
   for (const auto& c : cases) {

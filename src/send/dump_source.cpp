@@ -15,7 +15,8 @@ int PosixDumpSource::open(const std::string& path, int& fd) {
 
 int PosixDumpSource::status(int fd, struct stat& status) { return ::fstat(fd, &status) == 0 ? 0 : errno; }
 
-int PosixDumpSource::readAt(int fd, std::uint8_t* into, std::size_t size, std::uint64_t offset, std::size_t& got) {
+int PosixDumpSource::readAt(int fd, std::uint8_t* into, std::size_t size, std::uint64_t offset,
+                            std::size_t& got) {
   for (;;) {
     const ssize_t n = ::pread(fd, into, size, static_cast<off_t>(offset));
     if (n >= 0) {

@@ -18,7 +18,8 @@ class DumpSource {
   virtual int open(const std::string& path, int& fd) = 0;
   virtual int status(int fd, struct stat& status) = 0;
   // Reads up to `size` bytes at `offset`; `got` is what came (0 at the end).
-  virtual int readAt(int fd, std::uint8_t* into, std::size_t size, std::uint64_t offset, std::size_t& got) = 0;
+  virtual int readAt(int fd, std::uint8_t* into, std::size_t size, std::uint64_t offset,
+                     std::size_t& got) = 0;
   virtual void close(int fd) = 0;
 };
 

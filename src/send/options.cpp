@@ -21,7 +21,8 @@ bool parseOptions(const std::vector<std::string_view>& arguments, Options& optio
   while (line.nextOption(argument)) {
     const bool hasValue = line.hasValue();
     unsigned n = 0;
-    if (const midi::Taken taken = midi::takePortOption(line, argument, port, problem); taken != midi::Taken::no) {
+    if (const midi::Taken taken = midi::takePortOption(line, argument, port, problem);
+        taken != midi::Taken::no) {
       if (taken == midi::Taken::bad) return false;
       if (argument == "--channel") options.send.rewrite.channel = port.channel;
       options.baud = port.baud;
@@ -46,8 +47,9 @@ bool parseOptions(const std::vector<std::string_view>& arguments, Options& optio
       unsigned end = 0;
       std::string_view first;
       std::string_view second;
-      if (!line.takeArgument(first) || !line.takeArgument(second) || !numberUpTo(first, m::kLargest21, start) ||
-          !numberUpTo(second, m::kLargest21, end) || start >= end) {
+      if (!line.takeArgument(first) || !line.takeArgument(second) ||
+          !numberUpTo(first, m::kLargest21, start) || !numberUpTo(second, m::kLargest21, end) ||
+          start >= end) {
         return fail("--loop takes two word numbers, START below END");
       }
       options.send.rewrite.loopStart = start;

@@ -8,9 +8,9 @@ namespace {
 TEST(SendOptions, TheCommandLine) {
   Options options;
   std::string problem;
-  ASSERT_TRUE(parseOptions({"--channel", "5", "--sample=300", "--open-loop", "--baud", "38400", "hw:1,0", "A.SDS",
-                            "B.SDS"},
-                           options, problem));
+  ASSERT_TRUE(parseOptions(
+      {"--channel", "5", "--sample=300", "--open-loop", "--baud", "38400", "hw:1,0", "A.SDS", "B.SDS"},
+      options, problem));
   EXPECT_EQ(options.send.rewrite.channel, 5);
   EXPECT_EQ(options.send.rewrite.sample, 300);
   EXPECT_TRUE(options.send.openLoop);
@@ -39,7 +39,8 @@ TEST(SendOptions, TheCommandLine) {
       {{"--loop", "0", "2097152", "P", "F"}, "--loop takes two word numbers, START below END"},
       {{"--loop-type", "backward", "P", "F"}, "--loop-type takes forward or alternate"},
       {{"--no-loop", "--loop", "0", "5", "P", "F"}, "--no-loop goes with neither --loop nor --loop-type"},
-      {{"--loop-type", "alternate", "--no-loop", "P", "F"}, "--no-loop goes with neither --loop nor --loop-type"},
+      {{"--loop-type", "alternate", "--no-loop", "P", "F"},
+       "--no-loop goes with neither --loop nor --loop-type"},
   };
   for (const auto& c : refused) {
     Options none;

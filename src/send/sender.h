@@ -44,14 +44,22 @@ struct SendOptions {
 };
 
 struct FileOutcome {
-  enum class End { sent, cancelled, gaveUp, portFailed, fileFailed, fileChanged, interrupted } end = End::sent;
+  enum class End {
+    sent,
+    cancelled,
+    gaveUp,
+    portFailed,
+    fileFailed,
+    fileChanged,
+    interrupted
+  } end = End::sent;
   std::uint16_t sample = 0;  // the sample number it was sent as
   std::size_t packets = 0;  // sent and not refused
   std::size_t total = 0;
   std::size_t resends = 0;
   bool headerSent = false;  // the header went and was not refused
-  bool answered = false;    // the sampler replied at least once
-  int error = 0;            // the system's error number of a file that failed
+  bool answered = false;  // the sampler replied at least once
+  int error = 0;  // the system's error number of a file that failed
   std::string portProblem;  // what happened to a port that failed
   Clock::duration time{};
 };

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include <csignal>
-#include <memory>
 #include <filesystem>
+#include <memory>
 
 #include "dump_builder.h"
 #include "simulated_line.h"
@@ -64,7 +64,8 @@ class SenderTest : public ::testing::Test {
       const std::size_t size = m == 0 ? 21 : 127;
       const std::size_t times = 1 + static_cast<std::size_t>(std::count(again.begin(), again.end(), m));
       const auto begin = dump.begin() + static_cast<std::ptrdiff_t>(from);
-      for (std::size_t t = 0; t < times; ++t) out.insert(out.end(), begin, begin + static_cast<std::ptrdiff_t>(size));
+      for (std::size_t t = 0; t < times; ++t)
+        out.insert(out.end(), begin, begin + static_cast<std::ptrdiff_t>(size));
     }
     return out;
   }
@@ -201,12 +202,12 @@ TEST_F(SenderTest, OneLostReplyCostsItsReplyTimeWhateverCameBefore) {
 // next file's header began, and a stray reply came before it: none answers
 // the header, whose packet 0 waits for the header's own reply.
 TEST_F(SenderTest, ALateReplyFromTheFileBeforeIsNoReplyToTheHeader) {
-  const Bytes first = makeDump(5);   // its last packet, message 5, is number 4
+  const Bytes first = makeDump(5);  // its last packet, message 5, is number 4
   const Bytes second = makeDump(3);
   replies().lost = {0, 5};
   replies().extra = {{0, Extra{500ms, Reply::ack, 0}},  // each header's own, late
-                     {5, Extra{25ms, Reply::ack, 0}},   // a stray reply, before the next file
-                     {5, Extra{40ms, Reply::ack, 4}},   // late: the next header has begun
+                     {5, Extra{25ms, Reply::ack, 0}},  // a stray reply, before the next file
+                     {5, Extra{40ms, Reply::ack, 4}},  // late: the next header has begun
                      {5, Extra{41ms, Reply::cancel, 4}}};
   DumpSender sender(*line, *line, line->interrupted);
   EXPECT_EQ(send(sender, first).end, FileOutcome::End::sent);

@@ -14,7 +14,8 @@ std::string summaryText(const std::string& file, const FileOutcome& outcome, boo
   const std::string counts = std::to_string(outcome.packets) + " of " + counted(outcome.total, "packet");
   const std::string resent = std::to_string(outcome.resends) + " resent";
   const std::string told = outcome.headerSent ? ", the sampler told to cancel" : "";
-  const std::string last = outcome.packets == 0 ? "the dump header" : "packet " + std::to_string(outcome.packets - 1);
+  const std::string last =
+      outcome.packets == 0 ? "the dump header" : "packet " + std::to_string(outcome.packets - 1);
   switch (outcome.end) {
     case FileOutcome::End::sent:
       return name + ": " + counted(outcome.packets, "packet") + " sent, " +
@@ -23,8 +24,10 @@ std::string summaryText(const std::string& file, const FileOutcome& outcome, boo
       return name + ": cancelled by the sampler after " + counts + ", " + resent + ", " + time;
     case FileOutcome::End::gaveUp:
       return name + ": gave up on " +
-             (outcome.headerSent ? "packet " + std::to_string(outcome.packets) : std::string("the dump header")) +
-             " after " + midi::kMostRefusalsText + " refusals, the sampler told to cancel, " + counts + " sent, " + resent + ", " + time;
+             (outcome.headerSent ? "packet " + std::to_string(outcome.packets)
+                                 : std::string("the dump header")) +
+             " after " + midi::kMostRefusalsText + " refusals, the sampler told to cancel, " + counts +
+             " sent, " + resent + ", " + time;
     case FileOutcome::End::interrupted:
       return name + ": stopped after " + counts + ", the sampler told to cancel, " + resent + ", " + time;
     case FileOutcome::End::portFailed:

@@ -26,15 +26,19 @@ TEST(SendSummary, HowEachFileEnded) {
     std::string text;
     const char* expected;
   } cases[] = {
-      {with(FileOutcome::End::sent, 139, 139), "BIRD.SDS to sample 5: 139 packets sent, acknowledged, 0 resent, 5.7 s"},
-      {with(FileOutcome::End::sent, 1, 1), "BIRD.SDS to sample 5: 1 packet sent, acknowledged, 0 resent, 5.7 s"},
+      {with(FileOutcome::End::sent, 139, 139),
+       "BIRD.SDS to sample 5: 139 packets sent, acknowledged, 0 resent, 5.7 s"},
+      {with(FileOutcome::End::sent, 1, 1),
+       "BIRD.SDS to sample 5: 1 packet sent, acknowledged, 0 resent, 5.7 s"},
       {with(FileOutcome::End::cancelled, 12, 139),
        "BIRD.SDS to sample 5: cancelled by the sampler after 12 of 139 packets, 0 resent, 5.7 s"},
       {with(FileOutcome::End::gaveUp, 12, 139),
-       "BIRD.SDS to sample 5: gave up on packet 12 after ten refusals, the sampler told to cancel, 12 of 139 packets sent, "
+       "BIRD.SDS to sample 5: gave up on packet 12 after ten refusals, the sampler told to cancel, 12 of 139 "
+       "packets sent, "
        "0 resent, 5.7 s"},
       {with(FileOutcome::End::fileChanged, 12, 139),
-       "BIRD.SDS to sample 5: changed while it was sent: it ends after packet 11, the sampler told to cancel"},
+       "BIRD.SDS to sample 5: changed while it was sent: it ends after packet 11, the sampler told to "
+       "cancel"},
       {[&] {
          FileOutcome o = outcome;
          o.end = FileOutcome::End::fileFailed;
@@ -42,13 +46,15 @@ TEST(SendSummary, HowEachFileEnded) {
          o.error = EIO;
          return summaryText("BIRD.SDS", o, false);
        }(),
-       "BIRD.SDS to sample 5: cannot be read after 12 of 139 packets: Input/output error, the sampler told to cancel"},
+       "BIRD.SDS to sample 5: cannot be read after 12 of 139 packets: Input/output error, the sampler told "
+       "to cancel"},
       {with(FileOutcome::End::interrupted, 0, 1),
        "BIRD.SDS to sample 5: stopped after 0 of 1 packet, the sampler told to cancel, 0 resent, 5.7 s"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.text, c.expected);
   outcome.answered = false;
-  EXPECT_EQ(summaryText("BIRD.SDS", outcome, false), "BIRD.SDS to sample 5: 139 packets sent, open loop, 0 resent, 5.7 s");
+  EXPECT_EQ(summaryText("BIRD.SDS", outcome, false),
+            "BIRD.SDS to sample 5: 139 packets sent, open loop, 0 resent, 5.7 s");
 }
 
 }  // namespace

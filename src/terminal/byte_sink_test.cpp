@@ -32,13 +32,15 @@ TEST(FdSink, AFailureIsToldOnceAndWhatFollowsDropped) {
   const struct {
     Step fails;
     int told;
-  } cases[] = {{{-1, ENOSPC}, ENOSPC}, {{-1, EIO}, EIO}, {Step(0), ENOSPC}, {{-1, EPIPE}, 0}, {{-1, EBADF}, 0}};
+  } cases[] = {
+      {{-1, ENOSPC}, ENOSPC}, {{-1, EIO}, EIO}, {Step(0), ENOSPC}, {{-1, EPIPE}, 0}, {{-1, EBADF}, 0}};
   for (const auto& c : cases) {
     testing::ScriptedStream stream;
     stream.steps = {Step(2), c.fails};
     FdSink sink(stream, 1);
     std::vector<int> told;
-    sink.whenFailing([](int error, void* list) { static_cast<std::vector<int>*>(list)->push_back(error); }, &told);
+    sink.whenFailing([](int error, void* list) { static_cast<std::vector<int>*>(list)->push_back(error); },
+                     &told);
     sink.write("abcd");
     sink.write("more");
     EXPECT_EQ(stream.written, "ab") << c.told;

@@ -35,7 +35,10 @@ std::size_t putScrollingArea(char* out, int bottom) {
 
 std::size_t putWholeScreenScrolling(char* out) {
   // Resetting the margins homes the cursor: it is saved and restored around.
-  return putText(out, "\x1b" "7\x1b[r\x1b" "8");
+  return putText(out,
+                 "\x1b"
+                 "7\x1b[r\x1b"
+                 "8");
 }
 
 std::size_t putCursorPosition(char* out, int row, int column) {

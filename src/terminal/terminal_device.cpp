@@ -84,7 +84,9 @@ bool PosixTerminalDevice::windowSize(int fd, int& width, int& height) {
   return true;
 }
 
-int PosixTerminalDevice::openControllingTerminal() { return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); }
+int PosixTerminalDevice::openControllingTerminal() {
+  return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
 
 void PosixTerminalDevice::close(int fd) { ::close(fd); }
 

@@ -10,33 +10,62 @@ namespace {
 
 // Scan codes of the keys without a character code.
 enum Scan : char {
-  kF1 = 0x3B, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10,
-  kHome = 0x47, kUp = 0x48, kPageUp = 0x49, kLeft = 0x4B, kRight = 0x4D,
-  kEnd = 0x4F, kDown = 0x50, kPageDown = 0x51, kInsert = 0x52, kDelete = 0x53,
-  kF11 = static_cast<char>(0x85), kF12 = static_cast<char>(0x86),
+  kF1 = 0x3B,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kHome = 0x47,
+  kUp = 0x48,
+  kPageUp = 0x49,
+  kLeft = 0x4B,
+  kRight = 0x4D,
+  kEnd = 0x4F,
+  kDown = 0x50,
+  kPageDown = 0x51,
+  kInsert = 0x52,
+  kDelete = 0x53,
+  kF11 = static_cast<char>(0x85),
+  kF12 = static_cast<char>(0x86),
 };
 
 char scanOfFinal(char final) {
   switch (final) {
-    case 'A': return kUp;
-    case 'B': return kDown;
-    case 'C': return kRight;
-    case 'D': return kLeft;
-    case 'H': return kHome;
-    case 'F': return kEnd;
-    case 'P': return kF1;
-    case 'Q': return kF2;
-    case 'R': return kF3;
-    case 'S': return kF4;
-    default: return 0;
+    case 'A':
+      return kUp;
+    case 'B':
+      return kDown;
+    case 'C':
+      return kRight;
+    case 'D':
+      return kLeft;
+    case 'H':
+      return kHome;
+    case 'F':
+      return kEnd;
+    case 'P':
+      return kF1;
+    case 'Q':
+      return kF2;
+    case 'R':
+      return kF3;
+    case 'S':
+      return kF4;
+    default:
+      return 0;
   }
 }
 
 char scanOfNumber(int n) {
   const std::pair<int, char> table[] = {
-      {1, kHome}, {2, kInsert}, {3, kDelete}, {4, kEnd}, {5, kPageUp}, {6, kPageDown},
-      {7, kHome}, {8, kEnd}, {11, kF1}, {12, kF2}, {13, kF3}, {14, kF4}, {15, kF5},
-      {17, kF6}, {18, kF7}, {19, kF8}, {20, kF9}, {21, kF10}, {23, kF11}, {24, kF12},
+      {1, kHome}, {2, kInsert}, {3, kDelete}, {4, kEnd},  {5, kPageUp}, {6, kPageDown}, {7, kHome},
+      {8, kEnd},  {11, kF1},    {12, kF2},    {13, kF3},  {14, kF4},    {15, kF5},      {17, kF6},
+      {18, kF7},  {19, kF8},    {20, kF9},    {21, kF10}, {23, kF11},   {24, kF12},
   };
   for (const auto& [number, scan] : table) {
     if (number == n) return scan;

@@ -17,15 +17,15 @@ TEST(TerminalKeys, OneKeyAtATimeFromEscapeSequences) {
       {"a", "a"},
       {"\x1b", "\x1b"},
       {"\r", "\r"},
-      {"\x1bOP", extended(0x3B)},      // F1
-      {"\x1b[11~", extended(0x3B)},    // F1, the other way
-      {"\x1b[24~", extended(0x86)},    // F12
-      {"\x1b[A", extended(0x48)},      // up
-      {"\x1b[1;5C", extended(0x4D)},   // Ctrl+right: the modifier is dropped
-      {"\x1b[3~", extended(0x53)},     // delete
-      {"\x1b[H", extended(0x47)},      // home
-      {"\x1b[99~", ""},                // names no key: dropped
-      {"\x1b[99999999999~", ""},       // numbers stop growing: no overflow
+      {"\x1bOP", extended(0x3B)},  // F1
+      {"\x1b[11~", extended(0x3B)},  // F1, the other way
+      {"\x1b[24~", extended(0x86)},  // F12
+      {"\x1b[A", extended(0x48)},  // up
+      {"\x1b[1;5C", extended(0x4D)},  // Ctrl+right: the modifier is dropped
+      {"\x1b[3~", extended(0x53)},  // delete
+      {"\x1b[H", extended(0x47)},  // home
+      {"\x1b[99~", ""},  // names no key: dropped
+      {"\x1b[99999999999~", ""},  // numbers stop growing: no overflow
       {"\x1b[99999999999;99999999999A", extended(0x48)},
   };
   for (const auto& [typed, key] : cases) {
@@ -52,16 +52,17 @@ TEST(TerminalKeys, EveryModeDecodesKeysAlike) {
     std::string delivered;
     std::vector<std::string> keys;
   } cases[] = {
-      {"\x1b[A", {extended(0x48)}},                // character mode, as a pager leaves it
-      {"\x1b[6~\n", {extended(0x51), "\n"}},       // PgDn and Enter in line mode
-      {"\x1bOP", {extended(0x3B)}},                // F1
-      {"\x1b\n", {"\x1b", "\n"}},                 // Escape in line mode
-      {"\x1b", {"\x1b"}},                         // Escape alone
+      {"\x1b[A", {extended(0x48)}},  // character mode, as a pager leaves it
+      {"\x1b[6~\n", {extended(0x51), "\n"}},  // PgDn and Enter in line mode
+      {"\x1bOP", {extended(0x3B)}},  // F1
+      {"\x1b\n", {"\x1b", "\n"}},  // Escape in line mode
+      {"\x1b", {"\x1b"}},  // Escape alone
   };
   for (const auto& c : cases) {
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
-    ASSERT_EQ(::write(ends[1], c.delivered.data(), c.delivered.size()), static_cast<ssize_t>(c.delivered.size()));
+    ASSERT_EQ(::write(ends[1], c.delivered.data(), c.delivered.size()),
+              static_cast<ssize_t>(c.delivered.size()));
     PosixTerminalDevice device;
     TerminalKeys keys(device, ends[0]);
     std::vector<std::string> got;
@@ -73,20 +74,24 @@ TEST(TerminalKeys, EveryModeDecodesKeysAlike) {
   }
   // Whose rest may still be on the way, and is waited for a moment.
   const std::pair<const char*, bool> partial[] = {
-      {"\x1b", true}, {"\x1b[", true}, {"\x1b[1;", true}, {"\x1bO", true},
-      {"\x1b[A", false}, {"\x1bx", false}, {"a\x1b", false}, {"", false},
+      {"\x1b", true},    {"\x1b[", true},  {"\x1b[1;", true}, {"\x1bO", true},
+      {"\x1b[A", false}, {"\x1bx", false}, {"a\x1b", false},  {"", false},
   };
   for (const auto& [bytes, waits] : partial) EXPECT_EQ(startsWithPartialSequence(bytes), waits) << bytes;
 }
 
 TEST(TerminalKeys, CursorReportAmongTypedKeys) {
-  std::string bytes = "\x1b" "ab\x1b[12;34Rc";
+  std::string bytes =
+      "\x1b"
+      "ab\x1b[12;34Rc";
   int row = 0;
   int column = 0;
   ASSERT_TRUE(takeCursorReport(bytes, row, column));
   EXPECT_EQ(row, 12);
   EXPECT_EQ(column, 34);
-  EXPECT_EQ(bytes, "\x1b" "abc");  // the keys typed ahead stay for the key poll
+  EXPECT_EQ(bytes,
+            "\x1b"
+            "abc");  // the keys typed ahead stay for the key poll
   std::string none = "\x1b[12;R";
   EXPECT_FALSE(takeCursorReport(none, row, column));
   std::string huge = "\x1b[99999999999;99999999999R";

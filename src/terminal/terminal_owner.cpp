@@ -209,8 +209,9 @@ void TerminalOwner::queryCursor(int inFd, int outFd) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
   std::string received;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now()).count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
     if (left <= 0) break;
     char buffer[64];
     const long n = device_.read(inFd, buffer, sizeof buffer, static_cast<int>(left));
@@ -233,8 +234,9 @@ void TerminalOwner::dropLateReport(int fd) {
   int row = 0;
   int column = 0;
   while (!takeCursorReport(received, row, column)) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now()).count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
     char buffer[64];
     if (left <= 0) break;
     const long n = device_.read(fd, buffer, sizeof buffer, static_cast<int>(left));

@@ -61,7 +61,9 @@ class ScriptedTerminal : public TerminalDevice {
     everyWriteWaited = everyWriteWaited && waits;
     someWriteWaited = someWriteWaited || waits;
   }
-  long read(int fd, char* buffer, std::size_t, int timeoutMs) override { return onRead(fd, buffer, timeoutMs); }
+  long read(int fd, char* buffer, std::size_t, int timeoutMs) override {
+    return onRead(fd, buffer, timeoutMs);
+  }
   void discardInput(int) override {}
   void discardOutput(int) override { discardedAt = written.size(); }
   bool windowSize(int, int& w, int& h) override {
@@ -96,7 +98,10 @@ TEST(TerminalOwner, TakesTheTerminalOverAndPutsItBack) {
     setArea(owner, 24);
     owner.restore();
     EXPECT_TRUE(same(terminal.modesOf[kKeyboard], cooked()));
-    EXPECT_EQ(terminal.written, "\x1b[6n\x1b" "7\x1b[r\x1b" "8");
+    EXPECT_EQ(terminal.written,
+              "\x1b[6n\x1b"
+              "7\x1b[r\x1b"
+              "8");
     terminal.modesOf[kKeyboard].c_lflag = 0;  // someone else's change: a second restore leaves it
     owner.restore();
     EXPECT_EQ(terminal.modesOf[kKeyboard].c_lflag, 0u);
@@ -193,9 +198,18 @@ TEST(TerminalOwner, ASignalLeavesTheCursorBelowTheLastRowDrawn) {
     int column;
     const char* written;
   } cases[] = {
-      {24, 73, "\x18\x1b[24;73H\r\n\x1b" "7\x1b[r\x1b" "8"},
-      {10, 1, "\x18\x1b[10;1H\x1b" "7\x1b[r\x1b" "8"},
-      {0, 0, "\x18\x1b" "7\x1b[r\x1b" "8"},  // nothing drawn yet
+      {24, 73,
+       "\x18\x1b[24;73H\r\n\x1b"
+       "7\x1b[r\x1b"
+       "8"},
+      {10, 1,
+       "\x18\x1b[10;1H\x1b"
+       "7\x1b[r\x1b"
+       "8"},
+      {0, 0,
+       "\x18\x1b"
+       "7\x1b[r\x1b"
+       "8"},  // nothing drawn yet
   };
   for (const auto& c : cases) {
     ScriptedTerminal terminal;
@@ -222,7 +236,7 @@ TEST(TerminalOwner, TheKeyPromptWaitsAgainAfterAStop) {
   int reads = 0;
   terminal.onRead = [&](int, char* buffer, int timeoutMs) {
     if (++reads > 1) return 0L;  // nothing after the key
-    EXPECT_EQ(timeoutMs, -1);    // the wait has no end but a key
+    EXPECT_EQ(timeoutMs, -1);  // the wait has no end but a key
     owner.restoreForSignal();
     EXPECT_TRUE(same(terminal.modesOf[kKeyboard], cooked()));
     owner.resumeAfterStop();

@@ -3,9 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "failure/failure.h"
 
@@ -47,9 +47,8 @@ std::string Decimal::fractionDigits(int count) const {
   std::string out;
   for (int i = 0; i < count; ++i) {
     const int index = pointPosition + i;
-    out += (index >= 0 && index < static_cast<int>(digits.size()))
-               ? digits[static_cast<std::size_t>(index)]
-               : '0';
+    out += (index >= 0 && index < static_cast<int>(digits.size())) ? digits[static_cast<std::size_t>(index)]
+                                                                   : '0';
   }
   return out;
 }
@@ -67,8 +66,7 @@ Decimal decimalExpansion(double x, int significant) {
       significant >= std::numeric_limits<double>::digits10) {
     // A whole number of at most 15 digits is its own expansion.
     char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits,
-                                   static_cast<std::uint64_t>(magnitude)).ptr;
+    const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(magnitude)).ptr;
     d.digits.assign(digits, end);
     d.pointPosition = static_cast<int>(d.digits.size());
     dropTrailingZeros(d);

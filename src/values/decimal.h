@@ -11,7 +11,7 @@ inline constexpr int kExpansionDigits = 16;
 
 struct Decimal {
   bool negative = false;
-  std::string digits;     // no leading zeros; empty for zero
+  std::string digits;  // no leading zeros; empty for zero
   int pointPosition = 0;  // digits before the decimal point (may be < 0)
 
   // The digits of the integer part, without leading zeros ("" for zero).

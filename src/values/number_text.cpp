@@ -27,8 +27,8 @@ Text floatingText(double x) {
     // A whole number of at most 7 digits: its digits as they stand.
     char digits[16];
     digits[0] = x < 0 ? '-' : ' ';
-    const auto end = std::to_chars(digits + 1, digits + sizeof digits,
-                                   static_cast<std::int64_t>(std::fabs(x))).ptr;
+    const auto end =
+        std::to_chars(digits + 1, digits + sizeof digits, static_cast<std::int64_t>(std::fabs(x))).ptr;
     return Text(digits, end);
   }
   Decimal d = decimalExpansion(x, kExpansionDigits);

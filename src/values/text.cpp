@@ -71,15 +71,32 @@ std::string escapedName(std::string_view name) {
     const auto byte = static_cast<unsigned char>(name[i]);
     const char* named = nullptr;
     switch (byte) {
-      case '\a': named = "\\a"; break;
-      case '\b': named = "\\b"; break;
-      case '\t': named = "\\t"; break;
-      case '\n': named = "\\n"; break;
-      case '\v': named = "\\v"; break;
-      case '\f': named = "\\f"; break;
-      case '\r': named = "\\r"; break;
-      case '\\': named = "\\\\"; break;
-      default: break;
+      case '\a':
+        named = "\\a";
+        break;
+      case '\b':
+        named = "\\b";
+        break;
+      case '\t':
+        named = "\\t";
+        break;
+      case '\n':
+        named = "\\n";
+        break;
+      case '\v':
+        named = "\\v";
+        break;
+      case '\f':
+        named = "\\f";
+        break;
+      case '\r':
+        named = "\\r";
+        break;
+      case '\\':
+        named = "\\\\";
+        break;
+      default:
+        break;
     }
     if (named) {
       out += named;

@@ -16,9 +16,7 @@ inline constexpr std::size_t kMaxTextLength = 32767;
 Text join(std::string_view a, std::string_view b);
 Text spaces(int n);
 // a to z upper-cased; every other byte as it stands.
-constexpr char upperCaseLetter(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
+constexpr char upperCaseLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 Text upperCase(std::string_view a);
 Text withoutLeadingSpaces(std::string_view a);
 // A name as `ls -b` shows it: control bytes (C0, DEL and the C1 controls,

@@ -16,7 +16,9 @@ TEST(Text, Operations) {
   EXPECT_EQ(upperCase("aZ\xe4{`z"), "AZ\xe4{`Z");
   EXPECT_EQ(withoutLeadingSpaces("  \tx "), "\tx ");
   EXPECT_EQ(withoutLeadingSpaces("   "), "");
-  EXPECT_EQ(littleEndianWord("\xff\xff" "z"), -1);
+  EXPECT_EQ(littleEndianWord("\xff\xff"
+                             "z"),
+            -1);
   EXPECT_EQ(littleEndianWord("\x02\x01"), 258);
   EXPECT_EQ(littleEndianWord(std::string_view("\x00\x80", 2)), -32768);
 }
@@ -34,8 +36,14 @@ TEST(Text, EscapedNames) {
       {"caf\xc3\xa9", "caf\xc3\xa9"},
       // The C1 controls: CSI as a byte and as U+009B in UTF-8; a
       // continuation byte 80h to 9Fh inside other UTF-8 text stands.
-      {"a\x9b" "2J.voc", "a\\233" "2J.voc"},
-      {"a\xc2\x9b" "2J.voc", "a\\302\\233" "2J.voc"},
+      {"a\x9b"
+       "2J.voc",
+       "a\\233"
+       "2J.voc"},
+      {"a\xc2\x9b"
+       "2J.voc",
+       "a\\302\\233"
+       "2J.voc"},
       {"\xc2\x85\xc2\xa0", "\\302\\205\xc2\xa0"},
       {"\xc4\x80\xe2\x82\xac\xf0\x9f\x8e\xb5", "\xc4\x80\xe2\x82\xac\xf0\x9f\x8e\xb5"},
       {"\xe9t\xe9\x80", "\xe9t\xe9\\200"},

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "values/number_text.h"
 #include "failure/failure.h"
 #include "sds/convert_voice_block.h"
+#include "values/number_text.h"
 
 namespace quentar {
 namespace {
@@ -36,11 +36,16 @@ std::int32_t tenthsOf(std::int32_t count, std::int32_t rate) {
 
 Text packTextOf(std::uint8_t packMethod) {
   switch (packMethod) {
-    case 0: return "Raw 8-bit";
-    case 1: return "4-bit";
-    case 2: return "2.6 bit";
-    case 3: return "2 bit";
-    default: return "Unknown!";
+    case 0:
+      return "Raw 8-bit";
+    case 1:
+      return "4-bit";
+    case 2:
+      return "2.6 bit";
+    case 3:
+      return "2 bit";
+    default:
+      return "Unknown!";
   }
 }
 
@@ -70,8 +75,7 @@ void BlockReport::printRow(std::int16_t blockNumber, std::string_view name, cons
   console_.printText(pack, ending);
 }
 
-void BlockReport::reportBlock(const VocBlock& block, std::int16_t blockNumber,
-                              VoiceFileState& file) {
+void BlockReport::reportBlock(const VocBlock& block, std::int16_t blockNumber, VoiceFileState& file) {
   if (block.type != kVoiceData || block.packMethod != 0 || file.blockConverted) file.notes.block(block);
   const float length = block.length;
   const auto wholeLength = static_cast<std::int32_t>(length);
@@ -87,8 +91,7 @@ void BlockReport::reportBlock(const VocBlock& block, std::int16_t blockNumber,
       reportVoiceStatus(block, file);
       return;
     case kVoiceContinuation:
-      printRow(blockNumber, "Voice Continuation", length, seconds_, sampleRate_, packText_,
-               kEndLine);
+      printRow(blockNumber, "Voice Continuation", length, seconds_, sampleRate_, packText_, kEndLine);
       return;
     case kSilence:
       computeRate(block.timeConstant);
@@ -117,8 +120,8 @@ void BlockReport::reportBlock(const VocBlock& block, std::int16_t blockNumber,
       computeRate(block.timeConstant);
       computeSeconds(wholeLength);
       packText_ = packTextOf(block.packMethod);
-      printRow(blockNumber, "UNKNOWN:" + std::to_string(block.type), length, seconds_,
-               sampleRate_, packText_, kEndLine);
+      printRow(blockNumber, "UNKNOWN:" + std::to_string(block.type), length, seconds_, sampleRate_, packText_,
+               kEndLine);
       return;
   }
 }
@@ -139,7 +142,8 @@ void BlockReport::reportVoiceStatus(const VocBlock& block, VoiceFileState& file)
     const std::int64_t first = files_.nextPosition(file.inputFile);
     const std::int64_t size = files_.sizeAtOpen(file.inputFile);
     const bool ownRunsPast = first + samples - 1 > size;
-    const std::int64_t pastEnd = ownRunsPast ? std::clamp<std::int64_t>(first + length - 1 - size, 0, length) : 0;
+    const std::int64_t pastEnd =
+        ownRunsPast ? std::clamp<std::int64_t>(first + length - 1 - size, 0, length) : 0;
     file.notes.converted(samples, pastEnd, static_cast<std::int32_t>(sampleRate_));
     convertVoiceBlock(console_, files_, file.inputFile, file.fullPath, block.length, sampleRate_,
                       file.blockConverted);

@@ -34,13 +34,11 @@ class BlockReport {
   // After the file's last block: the warning, where its dump is not its sound.
   void finishFile(const VoiceFileState& file);
 
-
  private:
   void computeRate(std::uint8_t timeConstant);
   void computeSeconds(std::int32_t count);
   void printRow(std::int16_t blockNumber, std::string_view name, const PrintItem& bytes,
-                const PrintItem& secs, const PrintItem& rate, std::string_view pack,
-                Ending ending);
+                const PrintItem& secs, const PrintItem& rate, std::string_view pack, Ending ending);
   void reportVoiceStatus(const VocBlock& block, VoiceFileState& file);
 
   Console& console_;

@@ -28,7 +28,9 @@ VocBlock ofType(std::uint8_t type, float length) {
   return block;
 }
 
-class BlockReportTest : public ::testing::Test, protected testing::MemoryDisk, protected testing::MemoryConsole {
+class BlockReportTest : public ::testing::Test,
+                        protected testing::MemoryDisk,
+                        protected testing::MemoryConsole {
  protected:
   BlockReportTest() {
     host.addFile("/d/T.VOC", std::string(100, '\x80'));
@@ -104,8 +106,9 @@ TEST_F(BlockReportTest, OnlyTheFirstUnpackedBlockOfAFileIsConverted) {
                                           "    ---> Converting... 100 %Done.\r\n");
   EXPECT_TRUE(file.blockConverted);
   EXPECT_EQ(host.content("/d/T.SDS")->size(), 21u + 127u);
-  EXPECT_EQ(report(voice(166, 0, 5), 2), row(" 2", "Voice Data", "        5", "  0.0", "11,111", "Raw 8-bit") +
-                                             "(this version only converts the 1st block...)\r\n");
+  EXPECT_EQ(report(voice(166, 0, 5), 2),
+            row(" 2", "Voice Data", "        5", "  0.0", "11,111", "Raw 8-bit") +
+                "(this version only converts the 1st block...)\r\n");
   EXPECT_EQ(report(voice(166, 2, 5), 3), row(" 3", "Voice Data", "        5", "  0.0", "11,111", "2.6 bit") +
                                              "    ---> PACKED BLOCK, CANNOT CONVERT!\r\n");
 }
@@ -119,7 +122,7 @@ TEST_F(BlockReportTest, TooWideValuesShowAfterAPercentSign) {
 }
 
 TEST(SampleRate, FromTimeConstants) {
-  const std::pair<int, int> cases[] = {{0, 3906}, {128, 7813}, {131, 8000}, {156, 10000},
+  const std::pair<int, int> cases[] = {{0, 3906},    {128, 7813},  {131, 8000},   {156, 10000},
                                        {166, 11111}, {211, 22222}, {255, 1000000}};
   for (const auto& [t, rate] : cases) EXPECT_EQ(sampleRateOf(static_cast<std::uint8_t>(t)), rate) << t;
   EXPECT_EQ(tenthsOf(-1, 8000), -1);

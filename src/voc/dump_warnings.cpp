@@ -39,9 +39,10 @@ void DumpNotes::block(const VocBlock& block) {
       return;
     case kVoiceData:  // one not converted
       if (!converted_) {
-        const std::string packing =
-            block.packMethod <= 3 ? packTextOf(block.packMethod) : "method " + std::to_string(block.packMethod);
-        if (packings_.find(packing) == std::string::npos) packings_ += (packings_.empty() ? "" : ", ") + packing;
+        const std::string packing = block.packMethod <= 3 ? packTextOf(block.packMethod)
+                                                          : "method " + std::to_string(block.packMethod);
+        if (packings_.find(packing) == std::string::npos)
+          packings_ += (packings_.empty() ? "" : ", ") + packing;
         return;
       }
       ++laterVoiceBlocks_;
@@ -56,7 +57,8 @@ std::string DumpNotes::text() const {
   if (!converted_) {
     if (!walked_) return "";
     std::string why;
-    if (!packings_.empty()) why = "its voice blocks are all packed (" + packings_ + "), which is not converted";
+    if (!packings_.empty())
+      why = "its voice blocks are all packed (" + packings_ + "), which is not converted";
     if (soundInType9_) {
       why += std::string(why.empty() ? "its" : "; its") +
              " sound is in a type-9 block (the later format of voice data), which is not converted";
@@ -79,10 +81,11 @@ std::string DumpNotes::text() const {
     // A 16-bit constant: 65536 - constant is at least 1.
     const long rate = std::lround(256000000.0 / (65536 - constant) / (stereo ? 2 : 1));
     if (stereo) {
-      add("an extended block says stereo at " + std::to_string(rate) + " Hz: the dump is interleaved stereo at " +
-          std::to_string(rate_) + " Hz");
+      add("an extended block says stereo at " + std::to_string(rate) +
+          " Hz: the dump is interleaved stereo at " + std::to_string(rate_) + " Hz");
     } else if (rate != rate_) {
-      add("an extended block says " + std::to_string(rate) + " Hz: the dump is at " + std::to_string(rate_) + " Hz");
+      add("an extended block says " + std::to_string(rate) + " Hz: the dump is at " + std::to_string(rate_) +
+          " Hz");
     }
   }
   if (laterVoiceBlocks_ > 0) {

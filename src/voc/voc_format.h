@@ -40,17 +40,17 @@ enum VocBlockType : std::uint8_t {
 // fields that its type has (read even where L is shorter).
 struct VocBlock {
   std::uint8_t type = kTerminator;
-  float length = 0;                // L, a whole number 0 to 16,777,215
-  std::uint8_t timeConstant = 0;   // types 1, 3, 8 to 255
-  std::uint8_t packMethod = 0;     // types 1, 8 to 255
-  std::int16_t silenceCount = 0;   // type 3
-  std::int16_t markerNumber = 0;   // type 4
-  std::int16_t repeatCount = 0;    // type 6
-  Text text;                       // type 5
+  float length = 0;  // L, a whole number 0 to 16,777,215
+  std::uint8_t timeConstant = 0;  // types 1, 3, 8 to 255
+  std::uint8_t packMethod = 0;  // types 1, 8 to 255
+  std::int16_t silenceCount = 0;  // type 3
+  std::int16_t markerNumber = 0;  // type 4
+  std::int16_t repeatCount = 0;  // type 6
+  Text text;  // type 5
   // Type 8, the extended block: its 16-bit time constant is timeConstant
   // (low byte) and packMethod (high byte), then these two bytes.
   std::uint8_t extendedPack = 0;
-  std::uint8_t extendedMode = 0;   // 0 mono, 1 stereo
+  std::uint8_t extendedMode = 0;  // 0 mono, 1 stereo
 };
 
 // "major.minor" from the two bytes of the version word.

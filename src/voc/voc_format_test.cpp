@@ -15,7 +15,8 @@ TEST(VersionText, TwoBytes) {
 
 TEST(VocHeader, FieldsAreLittleEndianWords) {
   VocHeader header;
-  const std::string bytes = std::string("Creative Voice File\x1a", 20) + std::string("\x1a\x00\x0a\x01\x29\x11", 6);
+  const std::string bytes =
+      std::string("Creative Voice File\x1a", 20) + std::string("\x1a\x00\x0a\x01\x29\x11", 6);
   std::copy(bytes.begin(), bytes.end(), header.bytes.begin());
   EXPECT_EQ(header.signature(), kVocSignature);
   EXPECT_EQ(header.dataOffset(), 26);

@@ -78,7 +78,9 @@ void walkBlocks(FileTable& files, BlockReport& report, VoiceFileState& file, boo
 float readLength24(FileTable& files, int fileNumber) {
   std::array<char, 3> bytes{};
   files.readBytes(fileNumber, bytes);
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])); };
+  const auto byte = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]));
+  };
   return static_cast<float>(byte(2) * 65536 + byte(1) * 256 + byte(0));
 }
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "block_rows.h"
 #include "failure_matchers.h"
 #include "memory_run.h"
-#include "block_rows.h"
 #include "voc_builder.h"
 
 namespace quentar {
@@ -16,8 +16,7 @@ using testing::VocBuilder;
 
 class ReaderTest : public ::testing::Test, protected testing::MemoryDisk, protected testing::MemoryConsole {
  protected:
-  std::string inspect(const std::string& bytes, bool escapePressed = false,
-                      std::string_view name = "T.VOC") {
+  std::string inspect(const std::string& bytes, bool escapePressed = false, std::string_view name = "T.VOC") {
     host.addFile("/d/" + std::string(name), bytes);
     files.openBinaryFile(name, 1);
     inspectVoiceFile(console, files, report, 1, name, escapePressed);
@@ -40,8 +39,7 @@ TEST_F(ReaderTest, VoiceContinuationSilenceAndMarker) {
                                       .marker(-3)
                                       .terminator()
                                       .bytes());
-  EXPECT_EQ(out, headerLines() +
-                     row(" 1", "Voice Data", "    8,002", "  1.0", " 8,000", "4-bit") +
+  EXPECT_EQ(out, headerLines() + row(" 1", "Voice Data", "    8,002", "  1.0", " 8,000", "4-bit") +
                      "    ---> PACKED BLOCK, CANNOT CONVERT!\r\n" +
                      row(" 2", "Voice Continuation", "    4,000", "  1.0", " 8,000", "4-bit") +
                      row(" 3", "Silence", "        3", "  0.5", " 8,000", "N/A") +
@@ -62,18 +60,17 @@ TEST_F(ReaderTest, TextRepeatAndUnknownBlocks) {
                                       .block(9, std::string("\x83\x02", 2) + std::string(7998, 'q'))
                                       .terminator()
                                       .bytes());
-  EXPECT_EQ(out, headerLines() +
-                     row(" 1", "ASCII Text", "        6", "  0.0", "     0", "N/A", "Text follows:") +
-                     std::string("    Hello\0\r\n", 12) +
-                     row(" 2", "ASCII Text", "        0", "  0.0", "     0", "N/A", "Text follows:") +
-                     "    \r\n" +
-                     row(" 3", "Repeat", "        2", "  0.0", "     0", "N/A", "Repeat 0 times.") +
-                     row(" 4", "Repeat", "        2", "  0.0", "     0", "N/A", "Repeat endlessly.") +
-                     row(" 5", "Repeat", "        2", "  0.0", "     0", "N/A", "Repeat-2 times.") +
-                     row(" 6", "Repeat", "        2", "  0.0", "     0", "N/A", "Repeat 3 times.") +
-                     row(" 7", "End Repeat", "        0", "  0.0", "     0", "N/A") +
-                     row(" 8", "UNKNOWN:9", "    8,000", "  1.0", " 8,000", "2.6 bit") +
-                     row(" 9", "Terminator", "        0", "  0.0", "     0", "N/A"));
+  EXPECT_EQ(out,
+            headerLines() + row(" 1", "ASCII Text", "        6", "  0.0", "     0", "N/A", "Text follows:") +
+                std::string("    Hello\0\r\n", 12) +
+                row(" 2", "ASCII Text", "        0", "  0.0", "     0", "N/A", "Text follows:") + "    \r\n" +
+                row(" 3", "Repeat", "        2", "  0.0", "     0", "N/A", "Repeat 0 times.") +
+                row(" 4", "Repeat", "        2", "  0.0", "     0", "N/A", "Repeat endlessly.") +
+                row(" 5", "Repeat", "        2", "  0.0", "     0", "N/A", "Repeat-2 times.") +
+                row(" 6", "Repeat", "        2", "  0.0", "     0", "N/A", "Repeat 3 times.") +
+                row(" 7", "End Repeat", "        0", "  0.0", "     0", "N/A") +
+                row(" 8", "UNKNOWN:9", "    8,000", "  1.0", " 8,000", "2.6 bit") +
+                row(" 9", "Terminator", "        0", "  0.0", "     0", "N/A"));
 }
 
 TEST_F(ReaderTest, TextWithControlBytesOnRedirectedOutput) {
@@ -113,14 +110,15 @@ TEST_F(ReaderTest, FileOfJustTheSignature) {
 
 TEST_F(ReaderTest, ChainEndsWithoutTerminatorAndShortFields) {
   // Type 1 with L = 0 takes its fields from the next block; the walk still goes on there.
-  EXPECT_EQ(inspect(VocBuilder().header(26, 0x0105).voice(0, 0, "").blockWithLength(1, 0, "").marker(4).bytes()),
-            headerLines("1.5") + row(" 1", "Voice Data", "        2", "  0.0", " 3,906", "Raw 8-bit") +
-                "    ---> Converting... 100 %Done.\r\n" +
-                // time constant 4 (the marker's type) and pack byte 2 (its length's first byte)
-                row(" 2", "Voice Data", "        0", "  0.0", " 3,968", "2.6 bit") +
-                "    ---> PACKED BLOCK, CANNOT CONVERT!\r\n" +
-                row(" 3", "Marker", "        2", "  0.0", " 3,968", "N/A", "Marker=4") +
-                row(" 4", "Terminator", "        0", "  0.0", "     0", "N/A"));
+  EXPECT_EQ(
+      inspect(VocBuilder().header(26, 0x0105).voice(0, 0, "").blockWithLength(1, 0, "").marker(4).bytes()),
+      headerLines("1.5") + row(" 1", "Voice Data", "        2", "  0.0", " 3,906", "Raw 8-bit") +
+          "    ---> Converting... 100 %Done.\r\n" +
+          // time constant 4 (the marker's type) and pack byte 2 (its length's first byte)
+          row(" 2", "Voice Data", "        0", "  0.0", " 3,968", "2.6 bit") +
+          "    ---> PACKED BLOCK, CANNOT CONVERT!\r\n" +
+          row(" 3", "Marker", "        2", "  0.0", " 3,968", "N/A", "Marker=4") +
+          row(" 4", "Terminator", "        0", "  0.0", "     0", "N/A"));
 }
 
 TEST_F(ReaderTest, OffsetFrom7FFFhIsABadRecordNumber) {
@@ -135,12 +133,14 @@ TEST_F(ReaderTest, OffsetFrom7FFFhIsABadRecordNumber) {
 }
 
 TEST_F(ReaderTest, TextBlockAbove32767BytesOverflowsBeforeItsRow) {
-  EXPECT_FAILURE(inspect(VocBuilder().header().text(std::string(32768, 't')).terminator().bytes()), kOverflow);
+  EXPECT_FAILURE(inspect(VocBuilder().header().text(std::string(32768, 't')).terminator().bytes()),
+                 kOverflow);
   console.flush();
   EXPECT_EQ(sink.bytes(), headerLines());
   files.closeAllFiles();
   sink.clear();
-  const std::string longest = inspect(VocBuilder().header().text(std::string(32767, 't')).terminator().bytes());
+  const std::string longest =
+      inspect(VocBuilder().header().text(std::string(32767, 't')).terminator().bytes());
   EXPECT_NE(longest.find("    " + std::string(32767, 't') + "\r\n"), std::string::npos);
 }
 
