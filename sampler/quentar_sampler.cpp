@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "sampler/sampler_model.h"
+#include "sds_messages/extensions.h"
 
 namespace {
 
@@ -40,13 +41,15 @@ volatile std::sig_atomic_t stopped = 0;
 void onStop(int signal) { stopped = signal; }
 
 constexpr const char* kUsage =
-    "usage: quentar-sampler [--slot N=FILE]... [--channel N] [--fault NAME]... [--save DIR] [--log FILE]\n"
+    "usage: quentar-sampler [--slot N=FILE]... [--name N=TEXT]... [--channel N] [--fault NAME]...\n"
+    "                       [--save DIR] [--log FILE]\n"
     "                       [--stats] [-- COMMAND...]\n"
     "       quentar-sampler --help | --version\n"
     "A sampler on a pseudo-terminal: it prints its port (or runs COMMAND with it in $PORT and in place\n"
     "of an argument PORT), keeps the dumps sent to it in slots by their sample numbers and sends a slot's\n"
     "dump when asked for it, with the Sample Dump Standard's handshake.\n"
-    "  --slot N=FILE   slot N holds the dump file FILE\n"
+    "  --slot N=FILE   slot N holds the dump file FILE (its name and loops too)\n"
+    "  --name N=TEXT   slot N's sample is named TEXT\n"
     "  --channel N     answers on channel N (0 to 127; 0)\n"
     "  --save DIR      when it ends, writes each dump it was sent to DIR/SNNNNN.SDS (never over a file)\n"
     "  --log FILE      writes a line for each whole message it hears and sends, with its time (a new file)\n"
@@ -72,7 +75,11 @@ constexpr const char* kUsage =
     "    answer-cancel=M answers message M with CANCEL, and drops the dump\n"
     "    no-reply=M      keeps message M but never answers it\n"
     "    ack-cancel=M    answers message M with ACK and CANCEL in one write\n"
-    "    late=MS         sends every reply MS milliseconds late\n";
+    "    late=MS         sends every reply MS milliseconds late\n"
+    "  and for names and loops:\n"
+    "    no-extensions   neither answers their requests nor keeps them, as most samplers\n"
+    "    nak-extensions  answers each name and loop sent to it with NAK\n"
+    "    cancel-extensions ... with CANCEL\n";
 
 // Ends the process as `status` from waitpid says the command ended.
 [[noreturn]] void endAs(int status) {
@@ -127,7 +134,8 @@ bool fault(const std::string& text, Faults& faults) {
     argument.resize(colon);
   }
   const bool flag = name == "open-loop" || name == "noise" || name == "nak-empty" || name == "cancel-empty" ||
-                    name == "silent";
+                    name == "silent" || name == "no-extensions" || name == "nak-extensions" ||
+                    name == "cancel-extensions";
   std::size_t k = 0;
   if (flag ? equals != std::string::npos : !number(argument, k)) return false;
   ReplyFaults& replies = faults.replies;
@@ -153,6 +161,12 @@ bool fault(const std::string& text, Faults& faults) {
     faults.cancelAt = k;
   else if (name == "lose")
     faults.lose.insert(k);
+  else if (name == "no-extensions")
+    faults.noExtensions = true;
+  else if (name == "nak-extensions")
+    faults.extensionReply = Reply::nak;
+  else if (name == "cancel-extensions")
+    faults.extensionReply = Reply::cancel;
   else if (name == "silent")
     replies.silentFrom = 0;
   else if (name == "silent-from")
@@ -208,6 +222,13 @@ class MessageLog {
       std::snprintf(what, sizeof what, "request %u", sm::get14(&m[4]));
     else if (reply && m.size() == sm::kReplySize)
       std::snprintf(what, sizeof what, "%s %u", reply, m[4]);
+    else if (const auto extension = sm::extensionKind(m, m[sm::kChannelAt]))
+      std::snprintf(what, sizeof what, "%s %u",
+                    *extension == sm::kNameMessage   ? "name"
+                    : *extension == sm::kNameRequest ? "name request"
+                    : *extension == sm::kLoopMessage ? "loop"
+                                                     : "loop request",
+                    sm::get14(&m[sm::kExtensionSampleAt]));
     else
       std::snprintf(what, sizeof what, "message of %zu bytes", m.size());
     char text[128];
@@ -245,7 +266,7 @@ bool saveReceived(int directory, const char* shown, const SamplerModel& model) {
   for (const std::uint16_t sample : model.received) {
     char name[16];
     std::snprintf(name, sizeof name, "S%05u.SDS", sample);
-    const Bytes& dump = model.slots.at(sample);
+    const Bytes dump = model.file(sample);
     const int fd = ::openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     const bool done = fd >= 0 && writeAll(fd, dump.data(), dump.size());
     const int error = errno;
@@ -271,6 +292,7 @@ int usage() {
 
 int main(int argc, char** argv) {
   std::vector<std::pair<std::uint16_t, std::string>> slotFiles;
+  std::vector<std::pair<std::uint16_t, std::string>> slotNames;
   Faults faults;
   unsigned channel = 0;
   bool stats = false;
@@ -293,6 +315,15 @@ int main(int argc, char** argv) {
     }
     if (a == "--stats") {
       stats = true;
+    } else if (a == "--name" && i + 1 < argc) {
+      const std::string spec = argv[++i];
+      const auto equals = spec.find('=');
+      std::size_t slot = 0;
+      if (equals == std::string::npos || !number(spec.substr(0, equals), slot) || slot > 16383 ||
+          spec.size() - equals - 1 > 127) {
+        return usage();
+      }
+      slotNames.emplace_back(static_cast<std::uint16_t>(slot), spec.substr(equals + 1));
     } else if (a == "--save" && i + 1 < argc) {
       saveTo = argv[++i];
     } else if (a == "--log" && i + 1 < argc) {
@@ -377,8 +408,13 @@ int main(int argc, char** argv) {
   model.faults = faults;
   for (const auto& [slot, file] : slotFiles) {
     std::ifstream in(file, std::ios::binary);
-    model.slots[slot] = Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!model.load(slot, Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()))) {
+      std::fprintf(stderr, "quentar-sampler: %s holds no dump header: slot %u left empty\n", file.c_str(),
+                   slot);
+    }
   }
+  for (const auto& [slot, text] : slotNames)
+    model.names[slot] = quentar::sds_messages::nameMessage(static_cast<std::uint8_t>(channel), slot, text);
   int status = 0;
   rusage usage{};
   // The slave stays open here, so that the master reads nothing but what

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sds_messages/dump_check.h"
+#include "sds_messages/extensions.h"
 
 namespace quentar::sampler {
 
@@ -141,9 +142,98 @@ void SamplerModel::answerRequest(std::uint16_t sample, Clock::time_point at) {
   sendMessage(0, at);
 }
 
+bool SamplerModel::load(std::uint16_t slot, const Bytes& file) {
+  m::MessageScanner scanner;
+  Bytes dump;
+  names.erase(slot);
+  loops.erase(slot);
+  for (const std::uint8_t byte : file) {
+    const auto message = scanner.take(byte);
+    if (!message || message->size() < 4) continue;
+    const std::uint8_t channel = (*message)[m::kChannelAt];
+    if (dump.empty()) {
+      if ((*message)[3] == m::kDumpHeader && message->size() == m::kHeaderSize)
+        dump.assign(message->begin(), message->end());
+    } else if ((*message)[3] == m::kDataPacket) {
+      dump.insert(dump.end(), message->begin(), message->end());
+    } else if (m::parseName(*message, channel)) {
+      names[slot] = Bytes(message->begin(), message->end());
+    } else if (const auto loop = m::parseLoop(*message, channel)) {
+      loops[slot][loop->loop] = Bytes(message->begin(), message->end());
+    }
+  }
+  if (dump.empty()) return false;
+  slots[slot] = std::move(dump);
+  return true;
+}
+
+Bytes SamplerModel::file(std::uint16_t slot) const {
+  Bytes out = slots.at(slot);
+  const auto readdressed = [&](Bytes message) {
+    m::readdress(message, channel_, slot);
+    out.insert(out.end(), message.begin(), message.end());
+  };
+  if (const auto name = names.find(slot); name != names.end()) readdressed(name->second);
+  if (const auto all = loops.find(slot); all != loops.end()) {
+    for (const auto& [number, loop] : all->second) readdressed(loop);
+  }
+  return out;
+}
+
+void SamplerModel::handleExtension(std::span<const std::uint8_t> message, std::uint8_t kind,
+                                   Clock::time_point at) {
+  if (faults.noExtensions) return;
+  const std::uint16_t sample = m::get14(&message[m::kExtensionSampleAt]);
+  const auto send = [&](Bytes reply) {
+    m::readdress(reply, channel_, sample);
+    queue(std::move(reply), at);
+  };
+  if (kind == m::kNameRequest && m::requestedSample(message, channel_, kind)) {
+    const auto name = names.find(sample);
+    if (name == names.end())
+      reply(m::Reply::nak, 0, at);
+    else
+      send(name->second);
+  } else if (kind == m::kLoopRequest && m::requestedSample(message, channel_, kind)) {
+    const std::uint16_t asked = m::get14(&message[7]);
+    std::map<std::uint16_t, Bytes> told =
+        loops.count(sample) ? loops[sample] : std::map<std::uint16_t, Bytes>{};
+    // Loop 0 is the header's sustain loop where no other was set.
+    if (const auto slot = slots.find(sample); slot != slots.end() && !told.count(0)) {
+      const m::HeaderFields header =
+          m::decodeHeader(std::span<const std::uint8_t, m::kHeaderSize>(slot->second.data(), m::kHeaderSize));
+      if (header.loopType != m::kLoopOff) {
+        const auto loop =
+            m::loopMessage(channel_, {sample, 0, header.loopType, header.loopStart, header.loopEnd});
+        told[0] = Bytes(loop.begin(), loop.end());
+      }
+    }
+    bool any = false;
+    for (const auto& [number, loop] : told) {
+      if (asked != m::kEveryLoop && asked != number) continue;
+      send(loop);
+      any = true;
+    }
+    if (!any) reply(m::Reply::nak, 0, at);
+  } else if (kind == m::kNameMessage && m::parseName(message, channel_)) {
+    names[sample] = Bytes(message.begin(), message.end());
+    if (faults.extensionReply) reply(*faults.extensionReply, 0, at);
+  } else if (const auto loop = m::parseLoop(message, channel_)) {
+    if (loop->loop == m::kEveryLoop)
+      loops.erase(sample);
+    else
+      loops[sample][loop->loop] = Bytes(message.begin(), message.end());
+    if (faults.extensionReply) reply(*faults.extensionReply, 0, at);
+  }
+}
+
 void SamplerModel::handle(std::span<const std::uint8_t> message, Clock::time_point at) {
   if (message.size() < 4 || message[1] != m::kNonRealTime || message[m::kChannelAt] != channel_) return;
   const std::uint8_t kind = message[3];
+  if (const auto extension = m::extensionKind(message, channel_)) {
+    handleExtension(message, *extension, at);
+    return;
+  }
   if (kind == m::kDumpRequest && message.size() == m::kRequestSize) {
     answerRequest(m::get14(&message[4]), at);
     return;
@@ -222,6 +312,9 @@ void SamplerModel::handle(std::span<const std::uint8_t> message, Clock::time_poi
                  received.count(incomingSample_) > 0};
     }
     slots[incomingSample_] = incoming_;
+    // A new sound: its name and loops come after it, if at all.
+    names.erase(incomingSample_);
+    loops.erase(incomingSample_);
     received.insert(incomingSample_);
     receiving_ = false;
   }

@@ -58,8 +58,11 @@ struct Faults {
   enum class EmptySlot { silence, nak, cancel } emptySlot = EmptySlot::silence;
   std::optional<std::uint16_t> headerSample;  // the header names this sample, not the slot
   bool openLoop = false;  // sends without waiting for replies
-  bool noise =
-      false;  // real-time bytes inside messages; other channels', makers' and broken messages between
+  // Real-time bytes inside messages; other channels', makers' and broken
+  // messages between.
+  bool noise = false;
+  bool noExtensions = false;  // names and loops neither answered nor kept, as most samplers do
+  std::optional<sds_messages::Reply> extensionReply;  // answers each name or loop sent to it so
   ReplyFaults replies;
 };
 
@@ -67,9 +70,19 @@ class SamplerModel {
  public:
   SamplerModel(std::uint8_t channel, Clock::duration byteTime) : channel_(channel), byteTime_(byteTime) {}
 
+  // Each slot's dump (its header and packets), and its name and loops as
+  // the extensions' messages (a loop by its number).
   std::map<std::uint16_t, Bytes> slots;
+  std::map<std::uint16_t, Bytes> names;
+  std::map<std::uint16_t, std::map<std::uint16_t, Bytes>> loops;
   std::set<std::uint16_t> received;  // the slots that hold a dump sent to it
   Faults faults;
+
+  // Loads a dump file into `slot`: its header and packets, then the name
+  // and loop messages after them. False where it holds no dump header.
+  bool load(std::uint16_t slot, const Bytes& file);
+  // A dump file of the slot, as it would be saved: the dump, its name, its loops.
+  Bytes file(std::uint16_t slot) const;
 
   // Bytes from the computer, arrived at `at`.
   void hear(const std::uint8_t* bytes, std::size_t size, Clock::time_point at);
@@ -84,6 +97,8 @@ class SamplerModel {
  private:
   void handle(std::span<const std::uint8_t> message, Clock::time_point at);
   void answerRequest(std::uint16_t sample, Clock::time_point at);
+  // A name or loop request answered; a name or loop sent to it kept.
+  void handleExtension(std::span<const std::uint8_t> message, std::uint8_t kind, Clock::time_point at);
   // Sends message i of the dump in hand at `at`, with its faults.
   void sendMessage(std::size_t i, Clock::time_point at);
   void next(Clock::time_point at);

@@ -5,16 +5,16 @@
 namespace quentar::sds_messages {
 
 std::array<std::uint8_t, kNameRequestSize> nameRequest(std::uint8_t channel, std::uint16_t sample) {
-  std::array<std::uint8_t, kNameRequestSize> m{kSysEx, kNonRealTime, channel, kExtension,
-                                               kNameRequest, 0, 0, kEndOfSysEx};
+  std::array<std::uint8_t, kNameRequestSize> m{kSysEx, kNonRealTime, channel, kExtension, kNameRequest, 0,
+                                               0,      kEndOfSysEx};
   put14(&m[kExtensionSampleAt], sample);
   return m;
 }
 
 std::array<std::uint8_t, kLoopRequestSize> loopRequest(std::uint8_t channel, std::uint16_t sample,
                                                        std::uint16_t loop) {
-  std::array<std::uint8_t, kLoopRequestSize> m{kSysEx, kNonRealTime, channel, kExtension, kLoopRequest,
-                                               0,      0,            0,       0,          kEndOfSysEx};
+  std::array<std::uint8_t, kLoopRequestSize> m{
+      kSysEx, kNonRealTime, channel, kExtension, kLoopRequest, 0, 0, 0, 0, kEndOfSysEx};
   put14(&m[kExtensionSampleAt], sample);
   put14(&m[7], loop);
   return m;

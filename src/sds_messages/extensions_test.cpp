@@ -14,8 +14,8 @@ TEST(Extensions, RequestsAndLoopsAreTheStandardsBytes) {
   EXPECT_EQ(Bytes(every.begin(), every.end()), (Bytes{0xF0, 0x7E, 0, 0x05, 0x02, 5, 0, 0x7F, 0x7F, 0xF7}));
   const LoopFields loop{300, 2, kLoopAlternate, 1000, (1u << 21) - 1};
   const auto message = loopMessage(9, loop);
-  EXPECT_EQ(Bytes(message.begin(), message.end()),
-            (Bytes{0xF0, 0x7E, 9, 0x05, 0x01, 0x2C, 0x02, 2, 0, 0x01, 0x68, 0x07, 0, 0x7F, 0x7F, 0x7F, 0xF7}));
+  EXPECT_EQ(Bytes(message.begin(), message.end()), (Bytes{0xF0, 0x7E, 9, 0x05, 0x01, 0x2C, 0x02, 2, 0, 0x01,
+                                                          0x68, 0x07, 0, 0x7F, 0x7F, 0x7F, 0xF7}));
   const auto back = parseLoop(message, 9);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->sample, 300);
@@ -47,7 +47,7 @@ TEST(Extensions, NamesAreReadTolerantly) {
       {name({3, 'e', 'n', 'g', 2, 'H', 'i'}), "eng", "Hi"},
       {name({0, 9, 'S', 'H', 'O', 'R', 'T'}), "", "SHORT"},  // says 9, holds 5
       {name({0, 0}), "", ""},
-      {name({5, 'a', 'b'}), std::nullopt, std::nullopt},      // the tag runs past the end
+      {name({5, 'a', 'b'}), std::nullopt, std::nullopt},  // the tag runs past the end
       {name({0, 2, 'A', 0x90}), std::nullopt, std::nullopt},  // a status byte inside
   };
   for (const auto& c : cases) {

@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "sds_messages/extensions.h"
 
 namespace quentar::send {
 
@@ -109,10 +112,52 @@ std::optional<DumpProblem> DumpFile::checkHeader(int& error) {
   return m::dumpHeaderProblem(std::span<const std::uint8_t>(header_.data(), got));
 }
 
+namespace {
+
+// What may follow the last packet: a name and loops, and no more than a
+// sampler's whole set of them.
+constexpr std::size_t kMostExtensionBytes = 1 << 16;
+
+}  // namespace
+
+std::optional<DumpProblem> DumpFile::checkExtensions(std::uint64_t at, int& error) {
+  const std::uint64_t size = static_cast<std::uint64_t>(checked_.st_size);
+  if (size <= at) return std::nullopt;
+  if (size - at > kMostExtensionBytes) {
+    return DumpProblem{at, "more after its last packet than a name and loops"};
+  }
+  std::vector<std::uint8_t> tail(static_cast<std::size_t>(size - at));
+  offset_ = at;
+  tail.resize(readUpTo(tail.data(), tail.size(), error));
+  if (error) return std::nullopt;
+  const std::uint8_t channel = header_[m::kChannelAt];
+  for (std::size_t from = 0; from < tail.size();) {
+    const auto end = std::find(tail.begin() + static_cast<std::ptrdiff_t>(from), tail.end(), m::kEndOfSysEx);
+    const std::span<const std::uint8_t> message(
+        tail.data() + from,
+        end == tail.end() ? tail.size() - from : static_cast<std::size_t>(end - tail.begin()) + 1 - from);
+    const auto kind = m::extensionKind(message, channel);
+    const bool kept = (kind == m::kNameMessage && m::parseName(message, channel)) ||
+                      (kind == m::kLoopMessage && m::parseLoop(message, channel));
+    if (!kept) {
+      // What is neither is judged as the packet it would have to be.
+      auto problem = m::packetProblem(message, channel, 0);
+      if (!problem) problem = DumpProblem{0, "no data packet"};
+      problem->position += at + from;
+      extensions_.clear();
+      return problem;
+    }
+    extensions_.emplace_back(message.begin(), message.end());
+    from += message.size();
+  }
+  return std::nullopt;
+}
+
 std::optional<DumpProblem> DumpFile::check(std::size_t& packets, int& error,
                                            const volatile std::sig_atomic_t& stop) {
   packets = 0;
   error = 0;
+  extensions_.clear();
   // What the check sees is what the file holds when it begins: a write
   // that comes later changes its times.
   if ((error = source_.status(fd_, checked_)) != 0) return std::nullopt;
@@ -125,6 +170,11 @@ std::optional<DumpProblem> DumpFile::check(std::size_t& packets, int& error,
     const std::size_t n = readUpTo(packet.data(), packet.size(), error);
     if (error) return std::nullopt;
     if (n == 0) return m::packetCountProblem(packets, wanted);
+    // After the last packet, the sample's name and loops.
+    if (packets == wanted && n >= 4 && packet[0] == m::kSysEx && packet[1] == m::kNonRealTime &&
+        packet[m::kChannelAt] == channel && packet[3] == m::kExtension) {
+      return checkExtensions(at, error);
+    }
     if (auto problem = m::packetProblem(std::span<const std::uint8_t>(packet.data(), n), channel,
                                         static_cast<std::uint8_t>(packets % 128))) {
       problem->position += at;

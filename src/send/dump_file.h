@@ -1,6 +1,8 @@
 #pragma once
 // A dump file read as it is sent: the header, then one packet at a time, so
-// that memory stays the same whatever the dump's size. A check reads it
+// that memory stays the same whatever the dump's size; after the last
+// packet, a sample's name and loops may follow (the extensions' messages),
+// kept from the check. A check reads it
 // through once before anything is sent; while it is sent, each packet is
 // read again and must still be the packet checked. The channel, sample
 // number and loop can be rewritten on the way; the file is never changed.
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sds_messages/dump_check.h"
 #include "sds_messages/messages.h"
@@ -55,6 +58,8 @@ class DumpFile {
   std::optional<DumpProblem> checkHeader(int& error);
   // The header as checked.
   const Header& header() const { return header_; }
+  // The name and loop messages after the last packet, as checked.
+  const std::vector<std::vector<std::uint8_t>>& extensions() const { return extensions_; }
 
   enum class Read { ok, changed, failed };
   // From the start again: the header, then packet k (from 0) each time.
@@ -69,11 +74,14 @@ class DumpFile {
   std::size_t readUpTo(std::uint8_t* into, std::size_t size, int& error);
   // Whether the open file is still as the check found it.
   Read unchanged(int& error);
+  // After the last packet, from `at`: name and loop messages only.
+  std::optional<DumpProblem> checkExtensions(std::uint64_t at, int& error);
 
   DumpSource& source_;
   int fd_ = -1;
   std::uint64_t offset_ = 0;  // where the next read begins
   Header header_{};
+  std::vector<std::vector<std::uint8_t>> extensions_;
   struct stat checked_ {};
 };
 

@@ -56,6 +56,17 @@ TEST(DumpFile, AFileThatIsNoDumpIsRefusedWithThePlace) {
       {changed(21 + 127 * 7 + 40, '\x90'), 0, 21 + 127 * 7 + 40},  // a status byte inside
       {good.substr(0, 21 + 127 * 4 + 60), 0, 21 + 127 * 4 + 60},  // the last packet cut short
       {good + "\xF0", 0, good.size() + 1},
+      // After the last packet: a name (with a tag or none) and loops, and
+      // nothing else.
+      {good + testing::nameBytes(0, "KICK 808") + testing::loopBytes(0, 1, 0, 10, 20) +
+           testing::loopBytes(0, 2, 1, 30, 4000),
+       130, std::nullopt},
+      {good + testing::nameBytes(3, "Pad", "en-GB"), 130, std::nullopt},
+      {good + testing::nameBytes(0, "A") + std::string("\xF0\x7E\x00\x05\x09\x00\x00\xF7", 8), 0,
+       good.size() + 11, "no data packet"},
+      {good + testing::loopBytes(0, 1, 0, 10, 20).substr(0, 12), 0, good.size()},  // cut short
+      {good + testing::nameBytes(0, "A") + dumpOf(0), 0, good.size() + 11},
+      {claiming(good, 131 * 40) + testing::nameBytes(0, "A"), 0, good.size()},  // a packet missing
   };
   for (const auto& c : cases) {
     testing::TempDir dir;
@@ -83,6 +94,35 @@ TEST(DumpFile, AFileThatIsNoDumpIsRefusedWithThePlace) {
       EXPECT_FALSE(problem.has_value()) << problem->what;
       EXPECT_EQ(packets, c.packets);
     }
+  }
+}
+
+// What follows the packets is kept from the check, message by message;
+// dumps of 8, 16 and 24 bits are dumps alike.
+TEST(DumpFile, ANameAndLoopsAfterThePacketsAreKept) {
+  const struct {
+    Bytes dump;
+    std::size_t packets;
+  } cases[] = {{testing::dumpOfWords(8, 600), 10},
+               {testing::dumpOfWords(16, 401), 11},
+               {testing::dumpOfWords(24, 29), 1}};
+  for (const auto& c : cases) {
+    const Bytes name = testing::nameBytes(0, "KICK 808");
+    const Bytes loop = testing::loopBytes(0, 1, 0x01, 0, 7);
+    testing::TempDir dir;
+    dir.write("D.SDS", c.dump + name + loop);
+    std::string opened;
+    PosixDumpSource source;
+    DumpFile file(source, dir / "D.SDS", opened);
+    std::size_t packets = 0;
+    int error = 0;
+    const volatile std::sig_atomic_t running = 0;
+    const auto problem = file.check(packets, error, running);
+    ASSERT_FALSE(problem) << problem->what;
+    EXPECT_EQ(packets, c.packets);
+    ASSERT_EQ(file.extensions().size(), 2u);
+    EXPECT_EQ(Bytes(file.extensions()[0].begin(), file.extensions()[0].end()), name);
+    EXPECT_EQ(Bytes(file.extensions()[1].begin(), file.extensions()[1].end()), loop);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "send/options.h"
 
+#include <algorithm>
+
 #include "midi/command_line.h"
 #include "sds_messages/messages.h"
 
@@ -34,6 +36,19 @@ bool parseOptions(const std::vector<std::string_view>& arguments, Options& optio
       options.version = true;
     } else if (argument == "--open-loop" && !hasValue) {
       options.send.openLoop = true;
+    } else if (argument == "--dump-only" && !hasValue) {
+      options.send.dumpOnly = true;
+    } else if (argument == "--name") {
+      if (!line.takeValue(value) || value.empty() || value.size() > 127 ||
+          std::any_of(value.begin(), value.end(), [](char c) { return c < 0x20 || c > 0x7E; })) {
+        return fail("--name takes 1 to 127 printable ASCII characters");
+      }
+      options.send.name = std::string(value);
+    } else if (argument == "--rest") {
+      if (!line.takeValue(value) || !numberUpTo(value, 60000, n)) {
+        return fail("--rest takes milliseconds, 0 to 60000");
+      }
+      options.send.rest = std::chrono::milliseconds(n);
     } else if (argument == "--no-loop" && !hasValue) {
       noLoop = true;
       options.send.rewrite.loopType = m::kLoopOff;
@@ -78,6 +93,8 @@ bool parseOptions(const std::vector<std::string_view>& arguments, Options& optio
   if (operands.size() < 2) return fail(operands.empty() ? "no port given" : "no dump file given");
   options.port = operands[0];
   options.files.assign(operands.begin() + 1, operands.end());
+  if (options.send.name && options.files.size() > 1) return fail("--name names one dump: give one file");
+  if (options.send.name && options.send.dumpOnly) return fail("--name goes with no --dump-only");
   return true;
 }
 

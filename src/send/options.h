@@ -11,8 +11,9 @@
 namespace quentar::send {
 
 inline constexpr std::string_view kUsage =
-    "usage: quentar-send [--channel N] [--sample N] [--open-loop] [--baud N]\n"
+    "usage: quentar-send [--channel N] [--sample N] [--open-loop] [--baud N] [--rest MS]\n"
     "                    [--no-loop | --loop START END] [--loop-type forward|alternate]\n"
+    "                    [--name TEXT | --dump-only]\n"
     "                    PORT FILE.SDS...\n"
     "       quentar-send --list\n"
     "       quentar-send --help | --version\n"

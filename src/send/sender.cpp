@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sds_messages/extensions.h"
+
 namespace quentar::send {
 
 namespace m = sds_messages;
@@ -72,9 +74,10 @@ bool DumpSender::deliver(const std::uint8_t* bytes, std::size_t size, std::uint8
   for (int refusals = 0;;) {
     if (interrupted_) return end(End::interrupted, number);
     if (!write(bytes, size, number)) return false;
-    switch (await(leftAt_ + replyTime, number, false)) {
+    switch (const Heard heard = await(leftAt_ + replyTime, number, false)) {
       case Heard::nothing:
       case Heard::ack:
+        acknowledged_ = heard == Heard::ack;
         return true;
       case Heard::nak:
         if (++refusals >= kMostRefusals) return end(End::gaveUp, number);
@@ -87,6 +90,37 @@ bool DumpSender::deliver(const std::uint8_t* bytes, std::size_t size, std::uint8
       case Heard::broken:
         return false;
     }
+  }
+}
+
+bool DumpSender::rest(Clock::duration time, std::uint8_t number) {
+  switch (await(clock_.now() + time, number, true)) {
+    case Heard::cancel:
+      return end(End::cancelled, std::nullopt);
+    case Heard::stop:
+      return end(End::interrupted, number);
+    case Heard::broken:
+      return false;
+    default:
+      return true;
+  }
+}
+
+void DumpSender::sendExtensions(const DumpFile& file, const SendOptions& options) {
+  if (options.dumpOnly) return;
+  std::vector<std::vector<std::uint8_t>> messages;
+  if (options.name) messages.push_back(m::nameMessage(channel_, outcome_.sample, *options.name));
+  for (const auto& message : file.extensions()) {
+    if (options.name && m::extensionKind(message, message[m::kChannelAt]) == m::kNameMessage) continue;
+    messages.push_back(message);
+  }
+  for (auto& message : messages) {
+    m::readdress(message, channel_, outcome_.sample);
+    if (!write(message.data(), message.size(), 0)) return;
+    if (m::extensionKind(message, channel_) == m::kNameMessage)
+      outcome_.named = true;
+    else
+      ++outcome_.loops;
   }
 }
 
@@ -137,6 +171,10 @@ FileOutcome DumpSender::send(DumpFile& file, std::size_t packets, const SendOpti
   } else if (!deliver(header.data(), header.size(), 0, kHeaderReplyTime)) {
     return finish();
   }
+  if (!options.openLoop && acknowledged_ && options.rest > Clock::duration::zero() && packets > 0 &&
+      !rest(options.rest, 0)) {
+    return finish();
+  }
   lateNumber_.reset();
   outcome_.headerSent = true;
   Packet packet{};
@@ -172,7 +210,12 @@ FileOutcome DumpSender::send(DumpFile& file, std::size_t packets, const SendOpti
     lastSent_ = number;
     ++outcome_.packets;
     if (progress) progress->update(outcome_.packets, packets, outcome_.resends, clock_.now() - start);
+    if (!options.openLoop && acknowledged_ && options.rest > Clock::duration::zero() && k + 1 < packets &&
+        !rest(options.rest, number)) {
+      return finish();
+    }
   }
+  sendExtensions(file, options);
   return finish();
 }
 

@@ -15,7 +15,8 @@
 // come in one read are each heard; before the header the port must have
 // been quiet for one message's time, so that late replies of the file
 // before answer nothing of this one. While it is sent, the file must stay
-// the file checked.
+// the file checked. After the dump go its name and loops, without a
+// handshake.
 
 #include <chrono>
 #include <csignal>
@@ -41,6 +42,12 @@ using midi::kWriteBound;
 struct SendOptions {
   Rewrite rewrite;
   bool openLoop = false;  // never await replies
+  // After the dump: the file's name and loop messages, unless `dumpOnly`;
+  // `name` in place of the file's name.
+  bool dumpOnly = false;
+  std::optional<std::string> name;
+  // After each acknowledgement, before the next packet.
+  Clock::duration rest{};
 };
 
 struct FileOutcome {
@@ -57,6 +64,8 @@ struct FileOutcome {
   std::size_t packets = 0;  // sent and not refused
   std::size_t total = 0;
   std::size_t resends = 0;
+  bool named = false;  // a name sent after the dump
+  std::size_t loops = 0;  // loop messages sent after the dump
   bool headerSent = false;  // the header went and was not refused
   bool answered = false;  // the sampler replied at least once
   int error = 0;  // the system's error number of a file that failed
@@ -82,10 +91,17 @@ class DumpSender {
   Heard await(Clock::time_point deadline, std::uint8_t number, bool onlyCancel);
   // Sends a message until the sampler takes it; false when the file ends.
   bool deliver(const std::uint8_t* bytes, std::size_t size, std::uint8_t number, Clock::duration replyTime);
+  bool acknowledged_ = false;  // the last message delivered was acknowledged
   // Ends the file: where the sampler has begun the dump (`number` the
   // message in hand), it is told to cancel, for a short time at most.
   bool end(FileOutcome::End end, std::optional<std::uint8_t> number);
   bool portBroke(const midi::PortResult& result);
+  // The sampler given time between packets: CANCEL is still heard.
+  bool rest(Clock::duration time, std::uint8_t number);
+  // The name and loops after the dump, readdressed to the sample sent to.
+  // They have no handshake: what answers them is dropped before the next
+  // file's header.
+  void sendExtensions(const DumpFile& file, const SendOptions& options);
 
   midi::MidiPort& port_;
   midi::MidiClock& clock_;

@@ -17,9 +17,15 @@ std::string summaryText(const std::string& file, const FileOutcome& outcome, boo
   const std::string last =
       outcome.packets == 0 ? "the dump header" : "packet " + std::to_string(outcome.packets - 1);
   switch (outcome.end) {
-    case FileOutcome::End::sent:
+    case FileOutcome::End::sent: {
+      // Its name and loops, where they went after it.
+      std::string after = outcome.named ? "its name" : "";
+      if (outcome.loops) after += (after.empty() ? "" : " and ") + counted(outcome.loops, "loop");
+      if (!after.empty()) after = ", " + after + " after it";
       return name + ": " + counted(outcome.packets, "packet") + " sent, " +
-             (openLoop || !outcome.answered ? "open loop" : "acknowledged") + ", " + resent + ", " + time;
+             (openLoop || !outcome.answered ? "open loop" : "acknowledged") + ", " + resent + after + ", " +
+             time;
+    }
     case FileOutcome::End::cancelled:
       return name + ": cancelled by the sampler after " + counts + ", " + resent + ", " + time;
     case FileOutcome::End::gaveUp:
