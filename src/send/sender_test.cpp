@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "dump_builder.h"
+#include "sds_messages/extensions.h"
 #include "simulated_line.h"
 #include "temp_dir.h"
 
@@ -327,6 +328,88 @@ TEST_F(SenderTest, AnInterruptCancelsThePacketInHand) {
   EXPECT_EQ(outcome.end, FileOutcome::End::interrupted);
   EXPECT_EQ(line->messages.back(), reply(Reply::cancel, 3));
   EXPECT_EQ(outcome.packets, 3u);
+}
+
+// A file's name and loops follow its dump, readdressed to the sample and
+// channel it goes to; --name stands in for the file's name; --dump-only
+// sends the dump alone.
+TEST_F(SenderTest, ANameAndLoopsFollowTheDump) {
+  const std::string name = testing::nameBytes(0, "KICK 808", "en");
+  const std::string loops = testing::loopBytes(0, 1, 0, 10, 20) + testing::loopBytes(0, 2, 1, 40, 100);
+  const std::string file = testing::wholeDump(3) + name + loops;
+  const Bytes bytes(file.begin(), file.end());
+  const auto asBytes = [](const std::string& text) { return Bytes(text.begin(), text.end()); };
+  const struct {
+    std::optional<std::string> rename;
+    bool dumpOnly;
+    std::optional<std::string> named;  // the name the sampler keeps
+    std::size_t loops;
+  } cases[] = {{std::nullopt, false, "KICK 808", 2},
+               {"Snare", false, "Snare", 2},
+               {std::nullopt, true, std::nullopt, 0}};
+  for (const auto& c : cases) {
+    fresh(9);
+    SendOptions options;
+    options.rewrite.channel = 9;
+    options.rewrite.sample = 300;
+    options.name = c.rename;
+    options.dumpOnly = c.dumpOnly;
+    const FileOutcome outcome = send(bytes, options);
+    EXPECT_EQ(outcome.end, FileOutcome::End::sent);
+    EXPECT_EQ(outcome.named, c.named.has_value());
+    EXPECT_EQ(outcome.loops, c.loops);
+    ASSERT_TRUE(slot(300));
+    EXPECT_EQ(line->model.names.count(300), c.named ? 1u : 0u);
+    if (c.named) {
+      const auto kept = sds_messages::parseName(line->model.names[300], 9);
+      ASSERT_TRUE(kept);
+      EXPECT_EQ(kept->name, *c.named);
+      EXPECT_EQ(kept->sample, 300);
+    }
+    if (c.loops) {
+      ASSERT_EQ(line->model.loops[300].size(), 2u);
+      EXPECT_EQ(line->model.loops[300][2], asBytes(testing::loopBytes(300, 2, 1, 40, 100, 9)));
+    }
+  }
+}
+
+// No handshake after the dump: a NAK or CANCEL that answers a name or a
+// loop fails nothing, and the next file is sent whole.
+TEST_F(SenderTest, WhatAnswersANameOrLoopIsNoReply) {
+  const std::string file =
+      testing::wholeDump(4) + testing::nameBytes(0, "PAD") + testing::loopBytes(0, 1, 0, 1, 9);
+  const Bytes bytes(file.begin(), file.end());
+  for (const Reply answer : {Reply::nak, Reply::cancel}) {
+    fresh();
+    line->model.faults.extensionReply = answer;
+    DumpSender sender(*line, *line, line->interrupted);
+    EXPECT_EQ(send(sender, bytes).end, FileOutcome::End::sent);
+    SendOptions second;
+    second.rewrite.sample = 1;
+    const FileOutcome next = send(sender, bytes, second);
+    EXPECT_EQ(next.end, FileOutcome::End::sent);
+    EXPECT_EQ(next.resends, 0u);
+    EXPECT_TRUE(slot(1));
+  }
+}
+
+// --rest: the next packet waits so long after each acknowledgement.
+TEST_F(SenderTest, ARestFollowsEachAcknowledgement) {
+  const Bytes dump = makeDump(6);
+  for (const auto rest : {Clock::duration::zero(), Clock::duration(35ms)}) {
+    fresh();
+    SendOptions options;
+    options.rest = rest;
+    EXPECT_EQ(send(dump, options).end, FileOutcome::End::sent);
+    for (std::size_t m = 1; m < line->messages.size(); ++m) {
+      const Clock::duration gap = line->sentAt[m] - line->leftAt[m - 1];
+      if (rest > Clock::duration::zero()) {
+        EXPECT_GE(gap, rest) << m;
+      } else {
+        EXPECT_LT(gap, 10ms) << m;
+      }
+    }
+  }
 }
 
 }  // namespace
