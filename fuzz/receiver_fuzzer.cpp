@@ -11,6 +11,7 @@
 #include "midi/midi_port.h"
 #include "receive/receiver.h"
 #include "sds_messages/dump_check.h"
+#include "sds_messages/extensions.h"
 #include "sds_messages/messages.h"
 
 namespace {
@@ -56,6 +57,11 @@ class MemorySink : public receive::DumpSink {
   }
   int append(const sds_messages::Packet& packet) override {
     bytes.insert(bytes.end(), packet.begin(), packet.end());
+    return 0;
+  }
+  // After the packets, only a name or loops of the channel.
+  int appendMessage(std::span<const std::uint8_t> message) override {
+    if (!sds_messages::parseName(message, 0) && !sds_messages::parseLoop(message, 0)) __builtin_trap();
     return 0;
   }
   int complete() override {

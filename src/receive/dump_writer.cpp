@@ -19,6 +19,10 @@ int DumpWriter::begin(const Header& header) {
 
 int DumpWriter::append(const Packet& packet) { return disk_.append(fd_, packet.data(), packet.size()); }
 
+int DumpWriter::appendMessage(std::span<const std::uint8_t> message) {
+  return disk_.append(fd_, message.data(), message.size());
+}
+
 int DumpWriter::complete() {
   const int error = disk_.finish(fd_);
   fd_ = -1;

@@ -22,6 +22,7 @@ class DumpWriter : public DumpSink {
 
   int begin(const Header& header) override;
   int append(const Packet& packet) override;
+  int appendMessage(std::span<const std::uint8_t> message) override;
   int complete() override;
   int keepPartial(const Header& header) override;
   void abandon() override;

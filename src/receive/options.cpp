@@ -36,6 +36,18 @@ std::string defaultName(std::uint16_t sample) {
   return name;
 }
 
+std::string namedFile(std::uint16_t sample, std::string_view name) {
+  if (name.empty()) return defaultName(sample);
+  std::string out = defaultName(sample);
+  out.resize(6);
+  out += ' ';
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    out += c == '/' || byte < 0x20 || byte > 0x7E ? '_' : c;
+  }
+  return out + ".SDS";
+}
+
 bool parseOptions(const std::vector<std::string_view>& arguments, Options& options, std::string& problem) {
   midi::CommandLine line(arguments);
   bool into = false;
@@ -61,6 +73,10 @@ bool parseOptions(const std::vector<std::string_view>& arguments, Options& optio
       options.receive.keepPartial = true;
     } else if (argument == "--force" && !hasValue) {
       options.force = true;
+    } else if (argument == "--names" && !hasValue) {
+      options.names = true;
+    } else if (argument == "--contents" && !hasValue) {
+      options.contents = true;
     } else if (argument == "--timeout") {
       double seconds = 0;
       const bool parsed = line.takeValue(value) && !value.empty() &&
@@ -85,6 +101,11 @@ bool parseOptions(const std::vector<std::string_view>& arguments, Options& optio
   const std::vector<std::string_view>& operands = line.operands();
   if (options.help || options.version) return true;
   if (into && options.output) return fail("--into and --output do not go together");
+  if (options.contents &&
+      (into || options.output || options.force || options.names || options.receive.keepPartial))
+    return fail(
+        "--contents writes no file: it goes with none of --into, --output, --force, --keep-partial, --names");
+  if (options.names && options.output) return fail("--names and --output do not go together");
   // Samples where the port should stand: the port forgotten, or given last.
   std::vector<std::uint16_t> ignored;
   if (!operands.empty() && samples(operands[0], ignored)) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sds_messages/dump_check.h"
+#include "sds_messages/extensions.h"
 
 namespace quentar::receive {
 
@@ -75,15 +76,16 @@ bool DumpReceiver::endEarly(End end, Cause cause, std::optional<std::uint8_t> nu
 }
 
 SampleOutcome DumpReceiver::receive(std::uint16_t sample, const ReceiveOptions& options, DumpSink& sink,
-                                    midi::ProgressSink* progress) {
+                                    midi::ProgressSink* progress, const std::vector<std::uint8_t>* name) {
   outcome_ = SampleOutcome{};
   channel_ = options.channel;
   keepPartial_ = options.keepPartial;
   sink_ = &sink;
   begun_ = false;
   start_ = clock_.now();
-  if (ask(sample, options, progress) && takeHeader(sample, options) && begin())
-    takePackets(options, progress);
+  if (ask(sample, options, progress) && takeHeader(sample, options) && begin() &&
+      takePackets(options, progress))
+    takeExtensions(sample, options, name);
   outcome_.time = clock_.now() - start_;
   return outcome_;
 }
@@ -148,7 +150,7 @@ bool DumpReceiver::begin() {
   return send(m::Reply::ack, 0);
 }
 
-void DumpReceiver::takePackets(const ReceiveOptions& options, midi::ProgressSink* progress) {
+bool DumpReceiver::takePackets(const ReceiveOptions& options, midi::ProgressSink* progress) {
   int refusals = 0;  // of the packet in hand, and repeats of the one before
   Packet packet{};
   std::span<const std::uint8_t> message;
@@ -158,17 +160,14 @@ void DumpReceiver::takePackets(const ReceiveOptions& options, midi::ProgressSink
     const auto expected = static_cast<std::uint8_t>(k % 128);
     const Got got = reader_.next(deadline, message);
     if (got == Got::timedOut) {
-      endEarly(End::incomplete, Cause::neverCame, expected);
-      return;
+      return endEarly(End::incomplete, Cause::neverCame, expected);
     }
     if (got != Got::message) {
-      endFor(got, expected);
-      return;
+      return endFor(got, expected);
     }
     if (const auto reply = m::parseReply(message, channel_)) {
       if (reply->reply == m::Reply::cancel) {
-        endEarly(End::incomplete, Cause::cancelled, std::nullopt);
-        return;
+        return endEarly(End::incomplete, Cause::cancelled, std::nullopt);
       }
       continue;
     }
@@ -178,10 +177,9 @@ void DumpReceiver::takePackets(const ReceiveOptions& options, midi::ProgressSink
       std::copy_n(message.begin(), m::kPacketSize, packet.begin());
       if (const int error = sink_->append(packet)) {
         outcome_.error = error;
-        endEarly(End::fileFailed, Cause::none, expected);
-        return;
+        return endEarly(End::fileFailed, Cause::none, expected);
       }
-      if (!send(m::Reply::ack, expected)) return;
+      if (!send(m::Reply::ack, expected)) return false;
       ++outcome_.packets;
       refusals = 0;
       if (progress)
@@ -193,20 +191,83 @@ void DumpReceiver::takePackets(const ReceiveOptions& options, midi::ProgressSink
     const auto previous = static_cast<std::uint8_t>((k + 127) % 128);
     const bool repeat = sound && k > 0 && message[m::kPacketNumberAt] == previous;
     if (sound && !repeat) {
-      endEarly(End::incomplete, Cause::lost, expected);
-      return;
+      return endEarly(End::incomplete, Cause::lost, expected);
     }
     if (++refusals >= kMostRefusals) {
-      endEarly(End::incomplete, repeat ? Cause::repeated : Cause::refused, expected);
-      return;
+      return endEarly(End::incomplete, repeat ? Cause::repeated : Cause::refused, expected);
     }
     if (repeat) {
       // The sampler missed the ACK of the last one.
-      if (!send(m::Reply::ack, previous)) return;
+      if (!send(m::Reply::ack, previous)) return false;
       continue;
     }
     ++outcome_.askedAgain;
-    if (!send(m::Reply::nak, expected)) return;
+    if (!send(m::Reply::nak, expected)) return false;
+  }
+  return true;
+}
+
+bool DumpReceiver::write(std::span<const std::uint8_t> message) {
+  const midi::PortResult result = port_.write(
+      message.data(), message.size(), clock_.now() + midi::wireTime(port_, message.size()) + kWriteBound);
+  return result.status == Status::done;
+}
+
+bool DumpReceiver::collect(std::uint16_t sample, std::uint8_t kind, Clock::time_point deadline,
+                           std::vector<std::vector<std::uint8_t>>& kept) {
+  const auto has = [&](std::uint8_t what, std::uint16_t loop) {
+    return std::any_of(kept.begin(), kept.end(), [&](const std::vector<std::uint8_t>& k) {
+      if (what == m::kNameMessage) return m::parseName(k, channel_).has_value();
+      const auto fields = m::parseLoop(k, channel_);
+      return fields && fields->loop == loop;
+    });
+  };
+  Clock::time_point until = deadline;
+  for (;;) {
+    std::span<const std::uint8_t> message;
+    const Got got = reader_.next(until, message);
+    if (got == Got::timedOut) return true;
+    if (got != Got::message) return false;
+    if (const auto reply = m::parseReply(message, channel_)) {
+      if (reply->reply == m::Reply::nak || reply->reply == m::Reply::cancel) return true;
+      continue;
+    }
+    // What the sampler tells of this sample, asked for or not.
+    if (const auto name = m::parseName(message, channel_); name && name->sample == sample) {
+      if (!has(m::kNameMessage, 0)) kept.emplace_back(message.begin(), message.end());
+      if (kind == m::kNameMessage) return true;
+    } else if (const auto loop = m::parseLoop(message, channel_); loop && loop->sample == sample) {
+      // The header's own sustain loop told again is no loop of its own.
+      const HeaderFields& h = outcome_.fields;
+      const bool headers = loop->loop == 0 && h.loopType != m::kLoopOff && loop->type == h.loopType &&
+                           loop->start == h.loopStart && loop->end == h.loopEnd;
+      if (!headers && !has(m::kLoopMessage, loop->loop)) kept.emplace_back(message.begin(), message.end());
+      if (kind == m::kLoopMessage) until = std::min(deadline, clock_.now() + kNextLoopWait);
+    }
+  }
+}
+
+void DumpReceiver::takeExtensions(std::uint16_t sample, const ReceiveOptions& options,
+                                  const std::vector<std::uint8_t>* name) {
+  // The dump is whole: a stop or a port that fails now ends the asking,
+  // not the sample.
+  std::vector<std::vector<std::uint8_t>> kept;
+  if (name) kept.push_back(*name);
+  if (options.extensions) {
+    const auto nameAsked = m::nameRequest(channel_, sample);
+    const bool going =
+        name || (write(nameAsked) && collect(sample, m::kNameMessage, clock_.now() + kExtensionWait, kept));
+    const auto loopsAsked = m::loopRequest(channel_, sample, m::kEveryLoop);
+    if (going && write(loopsAsked)) collect(sample, m::kLoopMessage, clock_.now() + kExtensionWait, kept);
+  }
+  for (const auto& message : kept) {
+    if (const int error = sink_->appendMessage(message)) {
+      outcome_.error = error;
+      outcome_.end = End::fileFailed;
+      sink_->abandon();
+      begun_ = false;
+      return;
+    }
   }
   if (const int error = sink_->complete()) {
     outcome_.error = error;
@@ -214,6 +275,66 @@ void DumpReceiver::takePackets(const ReceiveOptions& options, midi::ProgressSink
     sink_->abandon();
   }
   begun_ = false;
+}
+
+std::optional<std::vector<std::uint8_t>> DumpReceiver::askName(std::uint16_t sample,
+                                                               const ReceiveOptions& options) {
+  channel_ = options.channel;
+  if (reader_.settle(midi::kMessageWireTime, clock_.now() + kExtensionWait) != Got::timedOut)
+    return std::nullopt;
+  std::vector<std::vector<std::uint8_t>> kept;
+  outcome_.fields = HeaderFields{};
+  if (!write(m::nameRequest(channel_, sample)) ||
+      !collect(sample, m::kNameMessage, clock_.now() + kExtensionWait, kept) || kept.empty()) {
+    return std::nullopt;
+  }
+  return kept.front();
+}
+
+SlotContents DumpReceiver::look(std::uint16_t sample, const ReceiveOptions& options) {
+  SlotContents slot;
+  channel_ = options.channel;
+  const auto ended = [&](Got got) {
+    slot.state = got == Got::stopped ? SlotContents::State::interrupted : SlotContents::State::portFailed;
+    if (got == Got::broken) slot.why = midi::describe(reader_.failure());
+    return slot;
+  };
+  if (const Got got = reader_.settle(midi::kMessageWireTime, clock_.now() + kLookWait);
+      got != Got::timedOut) {
+    return ended(got);
+  }
+  if (!write(m::dumpRequest(channel_, sample))) return ended(interrupted_ ? Got::stopped : Got::broken);
+  std::span<const std::uint8_t> message;
+  for (const Clock::time_point deadline = clock_.now() + kLookWait;;) {
+    const Got got = reader_.next(deadline, message);
+    if (got == Got::timedOut) return slot;  // empty
+    if (got != Got::message) return ended(got);
+    if (const auto reply = m::parseReply(message, channel_)) {
+      if (reply->reply == m::Reply::nak || reply->reply == m::Reply::cancel) return slot;
+      continue;
+    }
+    if (isMessageOf(message, channel_, m::kDumpHeader)) break;
+  }
+  // Told at once that no packet is wanted.
+  midi::offerCancel(port_, clock_, channel_, 0);
+  if (const auto problem = m::dumpHeaderProblem(message); problem || message.size() != m::kHeaderSize) {
+    slot.state = SlotContents::State::unreadable;
+    slot.why = problem ? problem->what : "no dump header";
+    return slot;
+  }
+  slot.state = SlotContents::State::present;
+  slot.fields = m::decodeHeader(message.first<m::kHeaderSize>());
+  // Packets a sampler sends anyway are dropped on the way to its name.
+  reader_.settle(midi::kMessageWireTime, clock_.now() + kExtensionWait);
+  std::vector<std::vector<std::uint8_t>> kept;
+  outcome_.fields = slot.fields;
+  if (write(m::nameRequest(channel_, sample)) &&
+      collect(sample, m::kNameMessage, clock_.now() + kExtensionWait, kept) && !kept.empty()) {
+    slot.name = m::parseName(kept.front(), channel_)->name;
+  } else if (interrupted_) {
+    slot.state = SlotContents::State::interrupted;
+  }
+  return slot;
 }
 
 }  // namespace quentar::receive

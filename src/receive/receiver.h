@@ -8,14 +8,18 @@
 // together: the tenth ends the sample. A sampler that sends without waiting for
 // replies (open loop) is received the same way; a packet lost there ends
 // the sample as incomplete. Real-time bytes, other channels' messages and
-// other system-exclusive messages are passed over.
+// other system-exclusive messages are passed over. After the last packet
+// the sample's name and loops are asked for and kept after it, each ask
+// waiting a short time at most.
 
 #include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "midi/message_reader.h"
 #include "midi/midi_port.h"
@@ -39,6 +43,8 @@ class DumpSink {
   // Each gives the system's error number where the file cannot be written, else 0.
   virtual int begin(const Header& header) = 0;
   virtual int append(const Packet& packet) = 0;
+  // A name or loop message after the last packet.
+  virtual int appendMessage(std::span<const std::uint8_t> message) = 0;
   // The whole dump is there: it takes its place.
   virtual int complete() = 0;
   // An incomplete dump kept, its header cut to what came.
@@ -47,10 +53,27 @@ class DumpSink {
   virtual void abandon() = 0;
 };
 
+// How long each ask for a name or for loops waits, at most, whatever comes
+// meanwhile: a sampler that answers neither costs twice this a sample.
+inline constexpr std::chrono::milliseconds kExtensionWait{200};
+// After a loop, the next comes within this or no more do.
+inline constexpr std::chrono::milliseconds kNextLoopWait{30};
+// How long a look inside waits for a slot's header: an empty slot's cost.
+inline constexpr std::chrono::milliseconds kLookWait{300};
+
 struct ReceiveOptions {
   std::uint8_t channel = 0;
   Clock::duration timeout = std::chrono::seconds(3);  // for the header, and for each packet
   bool keepPartial = false;
+  bool extensions = true;  // asks for the name and loops after the dump
+};
+
+// What a look inside finds in a slot.
+struct SlotContents {
+  enum class State { present, empty, unreadable, interrupted, portFailed } state = State::empty;
+  HeaderFields fields;
+  std::optional<std::string> name;
+  std::string why;  // an unreadable header's fault, or what happened to the port
 };
 
 struct SampleOutcome {
@@ -96,8 +119,15 @@ class DumpReceiver {
   DumpReceiver(midi::MidiPort& port, midi::MidiClock& clock, const volatile std::sig_atomic_t& interrupted)
       : port_(port), clock_(clock), interrupted_(interrupted), reader_(port, clock, interrupted) {}
 
+  // `name`: the sample's name message where it was asked for before.
   SampleOutcome receive(std::uint16_t sample, const ReceiveOptions& options, DumpSink& sink,
-                        midi::ProgressSink* progress);
+                        midi::ProgressSink* progress, const std::vector<std::uint8_t>* name = nullptr);
+  // Asks for a sample's name: its message as it came, or nothing where the
+  // sampler refuses, stays silent or the wait ends otherwise.
+  std::optional<std::vector<std::uint8_t>> askName(std::uint16_t sample, const ReceiveOptions& options);
+  // A look inside: the slot's header, asked for and cancelled at once (no
+  // packet acknowledged), then its name.
+  SlotContents look(std::uint16_t sample, const ReceiveOptions& options);
 
  private:
   using Got = midi::MessageReader::Got;
@@ -109,8 +139,17 @@ class DumpReceiver {
   bool takeHeader(std::uint16_t sample, const ReceiveOptions& options);
   // The file begun and the header acknowledged.
   bool begin();
-  // Each packet, checked, stored and acknowledged; the file complete.
-  void takePackets(const ReceiveOptions& options, midi::ProgressSink* progress);
+  // Each packet, checked, stored and acknowledged; false where the sample ended.
+  bool takePackets(const ReceiveOptions& options, midi::ProgressSink* progress);
+  // The name and loops after the dump, then the file complete.
+  void takeExtensions(std::uint16_t sample, const ReceiveOptions& options,
+                      const std::vector<std::uint8_t>* name);
+  // What was asked for comes until `deadline`: the name (`kind`
+  // kNameMessage), or loops (kLoopMessage), each kept once in `kept`; a NAK
+  // or CANCEL ends the wait. False where the port failed or the user stopped.
+  bool collect(std::uint16_t sample, std::uint8_t kind, Clock::time_point deadline,
+               std::vector<std::vector<std::uint8_t>>& kept);
+  bool write(std::span<const std::uint8_t> message);
   bool send(sds_messages::Reply reply, std::uint8_t number);
   // Ends the sample early: the sampler told to cancel `number` where it
   // may still be sending; what came kept where asked for and where the

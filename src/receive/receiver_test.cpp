@@ -28,6 +28,7 @@ class MemorySink : public DumpSink {
  public:
   std::optional<std::size_t> fullAfter;  // packets the disk takes
   Bytes bytes;
+  std::vector<Bytes> messages;  // after the packets
   bool begun = false, completed = false, kept = false, abandoned = false;
 
   int begin(const Header& header) override {
@@ -38,6 +39,10 @@ class MemorySink : public DumpSink {
   int append(const Packet& packet) override {
     if (fullAfter && (bytes.size() - 21) / 127 >= *fullAfter) return ENOSPC;
     bytes.insert(bytes.end(), packet.begin(), packet.end());
+    return 0;
+  }
+  int appendMessage(std::span<const std::uint8_t> message) override {
+    messages.emplace_back(message.begin(), message.end());
     return 0;
   }
   int complete() override {
