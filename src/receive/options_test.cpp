@@ -22,6 +22,18 @@ TEST(ReceiveOptions, TheCommandLine) {
   EXPECT_EQ(options.samples, (std::vector<std::uint16_t>{3, 10, 11, 12}));
   EXPECT_EQ(defaultName(5), "S00005.SDS");
   EXPECT_EQ(defaultName(16383), "S16383.SDS");
+  // A sample's name in its file's name, as a file name can hold it.
+  const struct {
+    std::string_view name;
+    const char* file;
+  } named[] = {{"KICK 808", "S00003 KICK 808.SDS"},
+               {"a/b\\c", "S00003 a_b\\c.SDS"},
+               {"tab\tbell\x07"
+                "del\x7F",
+                "S00003 tab_bell_del_.SDS"},
+               {"..", "S00003 ...SDS"},
+               {"", "S00003.SDS"}};
+  for (const auto& n : named) EXPECT_EQ(namedFile(3, n.name), n.file) << n.name;
 
   // Each refused with its own text, from a clean start.
   const std::string notASample = "not a sample number (0 to 16383) or a range A-B: ";
@@ -42,6 +54,11 @@ TEST(ReceiveOptions, TheCommandLine) {
       {{"--output", "f", "P", "1-2"}, "--output names the file of a single sample"},
       {{"--channel", "128", "P", "1"}, "--channel takes a number from 0 to 127"},
       {{"--loud", "P", "1"}, "unknown option --loud"},
+      {{"--contents", "--force", "P", "1"},
+       "--contents writes no file: it goes with none of --into, --output, --force, --keep-partial, --names"},
+      {{"--contents", "--names", "P", "1"},
+       "--contents writes no file: it goes with none of --into, --output, --force, --keep-partial, --names"},
+      {{"--names", "--output", "f", "P", "1"}, "--names and --output do not go together"},
   };
   for (const auto& c : refused) {
     Options none;

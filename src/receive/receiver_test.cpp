@@ -6,6 +6,7 @@
 
 #include "dump_builder.h"
 #include "sampler/sampler_model.h"
+#include "sds_messages/extensions.h"
 #include "simulated_line.h"
 
 namespace quentar::receive {
@@ -286,6 +287,80 @@ TEST(Receiver, ADiskThatFillsOrAStopCancelsAndKeepsNothing) {
     EXPECT_TRUE(sink.abandoned);
     EXPECT_TRUE(endsWith(line.written, cancelFor(static_cast<std::uint8_t>(outcome.packets))));
     EXPECT_FALSE(line.model.sending());
+  }
+}
+
+Bytes asBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// After the dump, its name and loops, kept after the last packet as they
+// came; the header's own sustain loop told again is left out; the dump's
+// bytes stay as received. A sampler without the extensions costs each
+// sample two short waits at most.
+TEST(Receiver, ANameAndLoopsAreKeptAfterTheDump) {
+  const Bytes dump = makeDump(20);  // its header loops forward over the whole
+  const Bytes name = asBytes(testing::nameBytes(0, "KICK 808", "en"));
+  const Bytes loop1 = asBytes(testing::loopBytes(0, 1, 0x00, 100, 200));
+  const Bytes loop2 = asBytes(testing::loopBytes(0, 2, 0x01, 300, 700));
+  Clock::duration plain{};
+  for (const bool extensions : {true, false}) {
+    SCOPED_TRACE(extensions);
+    SimulatedLine line;
+    ASSERT_TRUE(line.model.load(0, [&] {
+      Bytes file = dump;
+      for (const Bytes& m : {name, loop1, loop2}) file.insert(file.end(), m.begin(), m.end());
+      return file;
+    }()));
+    line.model.faults.noExtensions = !extensions;
+    MemorySink sink;
+    DumpReceiver receiver(line, line, line.interrupted);
+    const SampleOutcome outcome = receiver.receive(0, {}, sink, nullptr);
+    EXPECT_EQ(outcome.end, End::received);
+    EXPECT_EQ(sink.bytes, dump);
+    const std::vector<Bytes> expected =
+        extensions ? std::vector<Bytes>{name, loop1, loop2} : std::vector<Bytes>{};
+    EXPECT_EQ(sink.messages, expected);
+    if (extensions)
+      plain = outcome.time;
+    else
+      EXPECT_LE(outcome.time, plain + 2 * kExtensionWait);
+  }
+}
+
+// A look inside: the header asked for and cancelled at once, no packet
+// acknowledged (an open-loop sampler's dropped), then the name; an empty
+// slot costs its short wait, or less where it is refused.
+TEST(Receiver, ALookInsideTakesTheHeaderAndTheNameOnly) {
+  const struct {
+    const char* what;
+    bool there;
+    bool named;
+    bool openLoop;
+    Faults::EmptySlot empty = Faults::EmptySlot::silence;
+  } cases[] = {{"named", true, true, false},
+               {"unnamed", true, false, false},
+               {"open loop", true, true, true},
+               {"empty, silent", false, false, false},
+               {"empty, refused", false, false, false, Faults::EmptySlot::nak}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimulatedLine line;
+    if (c.there) line.model.slots[4] = makeDump(300);
+    if (c.named) line.model.names[4] = asBytes(testing::nameBytes(4, "Strings\x01"));
+    line.model.faults.openLoop = c.openLoop;
+    line.model.faults.emptySlot = c.empty;
+    DumpReceiver receiver(line, line, line.interrupted);
+    const Clock::time_point before = line.now();
+    const SlotContents slot = receiver.look(4, {});
+    EXPECT_EQ(slot.state, c.there ? SlotContents::State::present : SlotContents::State::empty);
+    if (c.there) {
+      EXPECT_EQ(slot.fields.length, 300u * 40);
+      EXPECT_EQ(slot.name, c.named ? std::optional<std::string>("Strings\x01") : std::nullopt);
+    } else {
+      EXPECT_LE(line.now() - before, kLookWait + midi::kMessageWireTime);
+    }
+    // No packet was ever acknowledged.
+    for (const Bytes& message : line.messages) EXPECT_NE(message[3], 0x7F);
+    EXPECT_FALSE(line.model.sending() && !c.openLoop);
   }
 }
 

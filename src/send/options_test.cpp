@@ -5,6 +5,9 @@
 namespace quentar::send {
 namespace {
 
+const std::string kTooLongName(128, 'n');
+const std::string_view kTooLong = kTooLongName;
+
 TEST(SendOptions, TheCommandLine) {
   Options options;
   std::string problem;
@@ -18,6 +21,16 @@ TEST(SendOptions, TheCommandLine) {
   EXPECT_EQ(options.port, "hw:1,0");
   EXPECT_EQ(options.files, (std::vector<std::string>{"A.SDS", "B.SDS"}));
   EXPECT_FALSE(options.send.rewrite.loopType.has_value());
+  EXPECT_FALSE(options.send.dumpOnly);
+  EXPECT_FALSE(options.send.name);
+
+  Options named;
+  ASSERT_TRUE(parseOptions({"--name", "KICK 808 ~!", "--rest=25", "P", "A.SDS"}, named, problem)) << problem;
+  EXPECT_EQ(named.send.name, "KICK 808 ~!");
+  EXPECT_EQ(named.send.rest, std::chrono::milliseconds(25));
+  Options alone;
+  ASSERT_TRUE(parseOptions({"--dump-only", "P", "A.SDS", "B.SDS"}, alone, problem)) << problem;
+  EXPECT_TRUE(alone.send.dumpOnly);
 
   // Each refused with its own text, from a clean start.
   const struct {
@@ -41,6 +54,14 @@ TEST(SendOptions, TheCommandLine) {
       {{"--no-loop", "--loop", "0", "5", "P", "F"}, "--no-loop goes with neither --loop nor --loop-type"},
       {{"--loop-type", "alternate", "--no-loop", "P", "F"},
        "--no-loop goes with neither --loop nor --loop-type"},
+      {{"--name", "", "P", "F"}, "--name takes 1 to 127 printable ASCII characters"},
+      {{"--name", kTooLong, "P", "F"}, "--name takes 1 to 127 printable ASCII characters"},
+      {{"--name", "tab\there", "P", "F"}, "--name takes 1 to 127 printable ASCII characters"},
+      {{"--name", "caf\xC3\xA9", "P", "F"}, "--name takes 1 to 127 printable ASCII characters"},
+      {{"--name", "Kick", "P", "A", "B"}, "--name names one dump: give one file"},
+      {{"--name", "Kick", "--dump-only", "P", "A"}, "--name goes with no --dump-only"},
+      {{"--rest", "x", "P", "F"}, "--rest takes milliseconds, 0 to 60000"},
+      {{"--rest", "60001", "P", "F"}, "--rest takes milliseconds, 0 to 60000"},
   };
   for (const auto& c : refused) {
     Options none;
