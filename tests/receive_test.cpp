@@ -90,6 +90,79 @@ TEST_F(ReceiveTest, TheRoundTripGivesBackWhatQuentarWrote) {
       << errors();
 }
 
+// A named sample with two loops of its own, backed up and restored into
+// another slot, comes back with its name and loops: the backup holds the
+// dump as the sampler sent it and its name and loops after it.
+TEST_F(ReceiveTest, ANamedSampleWithLoopsTravelsWhole) {
+  const std::string extras = testing::nameBytes(0, "KICK 808") + testing::loopBytes(0, 1, 0x00, 100, 200) +
+                             testing::loopBytes(0, 2, 0x01, 40, 90);
+  dir.write("NAMED.SDS", testing::wholeDump(12) + extras);
+  fs::create_directory(dir / "saved");
+  const std::string script = std::string("'") + QUENTAR_RECEIVE_EXECUTABLE + "' \"$PORT\" 0 && '" +
+                             QUENTAR_SEND_EXECUTABLE + "' --sample 5 \"$PORT\" S00000.SDS";
+  EXPECT_EQ(
+      run(QUENTAR_SAMPLER_EXECUTABLE, {"--slot", "0=NAMED.SDS", "--save", "saved", "--", "sh", "-c", script}),
+      0)
+      << errors();
+  EXPECT_EQ(dir.read("S00000.SDS"), dir.read("NAMED.SDS"));
+  EXPECT_NE(
+      errors().find("S00000.SDS to sample 5: 12 packets sent, acknowledged, 0 resent, its name and 2 loops "
+                    "after it"),
+      std::string::npos)
+      << errors();
+  std::string five = testing::wholeDump(12);
+  five[4] = 5;
+  five += testing::nameBytes(5, "KICK 808") + testing::loopBytes(5, 1, 0x00, 100, 200) +
+          testing::loopBytes(5, 2, 0x01, 40, 90);
+  EXPECT_EQ(dir.read("saved/S00005.SDS"), five);
+}
+
+// A look inside a bank: a line for each sample there, one for each run of
+// empty slots; no packet is asked for and no file written.
+TEST_F(ReceiveTest, ALookInsideTheSampler) {
+  dir.write("A.SDS", testing::wholeDump(3));
+  Sampler sampler(dir, {"--slot", "1=A.SDS", "--slot", "4=A.SDS", "--name", "4=Warm/Pad", "--fault",
+                        "nak-empty", "--log", "log"});
+  const int out = ::open((dir / ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int errors = ::open((dir / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int pid = testing::startProgram(QUENTAR_RECEIVE_EXECUTABLE, dir.path(),
+                                        {"--contents", sampler.port, "0-6"}, out, errors);
+  ::close(out);
+  ::close(errors);
+  EXPECT_EQ(waitWithin(pid), 0) << this->errors();
+  EXPECT_EQ(
+      dir.read(".out"),
+      "     sample  name                          words  bits     rate  loop            start          end\n"
+      "          0  empty\n"
+      "          1                                  120    16    11111  forward             0          120\n"
+      "        2-3  empty\n"
+      "          4  Warm/Pad                        120    16    11111  forward             0          120\n"
+      "        5-6  empty\n");
+  sampler.stop();
+  EXPECT_EQ(dir.read("log").find("in ack"), std::string::npos) << dir.read("log");
+  EXPECT_EQ(dir.read("log").find("out packet"), std::string::npos) << dir.read("log");
+  EXPECT_EQ(namesIn(dir), (std::vector<std::string>{".err", ".out", "A.SDS", "log"}));
+}
+
+// --names: each file bears its sample's name where the sampler tells one,
+// as a file name can hold it; the rule for a file that stands applies.
+TEST_F(ReceiveTest, FilesNamedAfterTheirSamples) {
+  dir.write("A.SDS", testing::wholeDump(2));
+  dir.write("S00002 Old.SDS", "mine");
+  Sampler sampler(dir, {"--slot", "0=A.SDS", "--slot", "1=A.SDS", "--slot", "2=A.SDS", "--name",
+                        "0=KICK/808\x01", "--name", "2=Old"});
+  EXPECT_EQ(receive({"--names", sampler.port, "0-2"}), 4) << errors();
+  std::string zero = testing::wholeDump(2) + testing::nameBytes(0, "KICK/808\x01");
+  std::string one = testing::wholeDump(2);
+  one[4] = 1;
+  EXPECT_EQ(dir.read("S00000 KICK_808_.SDS"), zero);
+  EXPECT_EQ(dir.read("S00001.SDS"), one);
+  EXPECT_EQ(dir.read("S00002 Old.SDS"), "mine");
+  EXPECT_NE(errors().find("S00002 Old.SDS exists (--force replaces it): sample 2 not asked for"),
+            std::string::npos)
+      << errors();
+}
+
 // A bank with empty slots, a file that stands already, --into and --output.
 TEST_F(ReceiveTest, SamplesAndTheirFiles) {
   dir.write("A.SDS", testing::wholeDump(3));
