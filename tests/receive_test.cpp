@@ -105,6 +105,7 @@ TEST_F(ReceiveTest, ANamedSampleWithLoopsTravelsWhole) {
       0)
       << errors();
   EXPECT_EQ(dir.read("S00000.SDS"), dir.read("NAMED.SDS"));
+  EXPECT_NE(errors().find("0 asked again, with its name and 2 loops, "), std::string::npos) << errors();
   EXPECT_NE(
       errors().find("S00000.SDS to sample 5: 12 packets sent, acknowledged, 0 resent, its name and 2 loops "
                     "after it"),

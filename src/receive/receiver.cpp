@@ -261,6 +261,10 @@ void DumpReceiver::takeExtensions(std::uint16_t sample, const ReceiveOptions& op
     if (going && write(loopsAsked)) collect(sample, m::kLoopMessage, clock_.now() + kExtensionWait, kept);
   }
   for (const auto& message : kept) {
+    if (m::parseName(message, channel_))
+      outcome_.named = true;
+    else
+      ++outcome_.loops;
     if (const int error = sink_->appendMessage(message)) {
       outcome_.error = error;
       outcome_.end = End::fileFailed;

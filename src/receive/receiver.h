@@ -103,6 +103,8 @@ struct SampleOutcome {
   std::size_t packets = 0;  // received
   std::size_t total = 0;
   std::size_t askedAgain = 0;
+  bool named = false;  // its name kept after the dump
+  std::size_t loops = 0;  // loops kept after the dump
   std::string why;  // the header's fault, or what happened to the port
   bool kept = false;  // an incomplete dump kept
   std::uint32_t keptWords = 0;

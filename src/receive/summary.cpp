@@ -39,10 +39,14 @@ std::string summaryText(const std::string& name, std::uint16_t sample, const Sam
   switch (outcome.end) {
     case SampleOutcome::End::received: {
       const long rate = f.period == 0 ? 0 : std::lround(1e9 / f.period);
+      // Its name and loops, where they came after it.
+      std::string kept = outcome.named ? "its name" : "";
+      if (outcome.loops) kept += (kept.empty() ? "" : " and ") + counted(outcome.loops, "loop");
+      if (!kept.empty()) kept = "with " + kept + ", ";
       return name + ": " + which + " received, " + counted(f.length, "word") + " of " +
              std::to_string(f.bits) + " bits at " + std::to_string(rate) + " Hz, " +
              counted(outcome.packets, "packet") + ", " + std::to_string(outcome.askedAgain) +
-             " asked again, " + midi::secondsText(outcome.time);
+             " asked again, " + kept + midi::secondsText(outcome.time);
     }
     case SampleOutcome::End::noAnswer:
       return which + ": no answer";

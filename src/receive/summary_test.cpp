@@ -33,6 +33,11 @@ TEST(ReceiveSummary, HowEachSampleEnded) {
   unplugged.keptWords = 4000;
   SampleOutcome other = with(End::badHeader, Cause::otherSample, 0);
   other.fields.sample = 9;
+  SampleOutcome named = with(End::received, Cause::none, 139);
+  named.named = true;
+  named.loops = 2;
+  SampleOutcome looped = with(End::received, Cause::none, 139);
+  looped.loops = 1;
   SampleOutcome full = with(End::fileFailed, Cause::none, 12);
   full.error = ENOSPC;
   const struct {
@@ -42,6 +47,12 @@ TEST(ReceiveSummary, HowEachSampleEnded) {
       {with(End::received, Cause::none, 139),
        "bank/S00005.SDS: sample 5 received, 5557 words of 16 bits at 11111 Hz, 139 packets, 0 asked again, "
        "1.2 s"},
+      {named,
+       "bank/S00005.SDS: sample 5 received, 5557 words of 16 bits at 11111 Hz, 139 packets, 0 asked again, "
+       "with its name and 2 loops, 1.2 s"},
+      {looped,
+       "bank/S00005.SDS: sample 5 received, 5557 words of 16 bits at 11111 Hz, 139 packets, 0 asked again, "
+       "with 1 loop, 1.2 s"},
       {with(End::noAnswer, Cause::none, 0), "sample 5: no answer"},
       {with(End::refused, Cause::none, 0),
        "sample 5: no answer (the sampler refused the request: an empty slot)"},

@@ -22,10 +22,20 @@ TEST(SendSummary, HowEachFileEnded) {
     o.total = total;
     return summaryText("BIRD.SDS", o, false);
   };
+  FileOutcome named = outcome;
+  named.named = true;
+  named.loops = 2;
+  FileOutcome looped = outcome;
+  looped.loops = 1;
   const struct {
     std::string text;
     const char* expected;
   } cases[] = {
+      {summaryText("BIRD.SDS", named, false),
+       "BIRD.SDS to sample 5: 139 packets sent, acknowledged, 0 resent, its name and 2 loops after it, 5.7 "
+       "s"},
+      {summaryText("BIRD.SDS", looped, false),
+       "BIRD.SDS to sample 5: 139 packets sent, acknowledged, 0 resent, 1 loop after it, 5.7 s"},
       {with(FileOutcome::End::sent, 139, 139),
        "BIRD.SDS to sample 5: 139 packets sent, acknowledged, 0 resent, 5.7 s"},
       {with(FileOutcome::End::sent, 1, 1),
