@@ -442,9 +442,20 @@ int main(int argc, char** argv) {
     writeAll(master, out.data(), out.size());
     if (child > 0 && ::wait4(child, &status, WNOHANG, &usage) == child) break;
   }
+  const auto ended = Clock::now();
   if (stopped && child > 0) endCommand(child);
+  // What the command wrote just before it ended may still be on its way
+  // through the pseudo-terminal: heard until the port has been quiet a while.
+  for (pollfd ready{master, POLLIN, 0}; !stopped && child > 0 && ::poll(&ready, 1, 50) == 1;) {
+    std::uint8_t bytes[4096];
+    const ssize_t n = ::read(master, bytes, sizeof bytes);
+    if (n <= 0) break;
+    const auto at = Clock::now();
+    model.hear(bytes, static_cast<std::size_t>(n), at);
+    if (logFd >= 0) log.note("in", log.in, bytes, static_cast<std::size_t>(n), at);
+  }
   if (!stopped && child > 0 && stats) {
-    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    const double seconds = std::chrono::duration<double>(ended - started).count();
     std::fprintf(stderr, "%.4f %ld\n", seconds, usage.ru_maxrss);
   }
   // What it was sent is kept however the run ended; a dump not saved or a
