@@ -56,6 +56,11 @@ class Console {
   // report): each CR LF in it a line end, the rest written as it stands.
   void printLines(std::string_view text);
   void showNow() { writeFormattedThenOutput().showNow(); }
+  // Prints the texts `parts` without a line end, then puts the cursor back
+  // where it stood and shows it, `times` times over: one progress text
+  // shown for each of a run of steps. The same as printing them item by
+  // item, byte for byte.
+  void showRepeated(std::span<const std::string_view> parts, std::size_t times);
   void clearAhead(int cells) { writeFormattedThenOutput().clearAhead(cells); }
 
  private:

@@ -2,6 +2,8 @@
 // One place where printed text appears: a redirected byte stream or the
 // screen. The print model in Console is the same for both.
 
+#include <cstddef>
+#include <span>
 #include <string_view>
 
 namespace quentar {
@@ -37,6 +39,15 @@ class ConsoleOutput {
   // Blanks the next `cells` cells without moving the cursor; an output
   // without cells ignores it.
   virtual void clearAhead(int /*cells*/) {}
+  // Prints the texts `parts` (plain characters, no control bytes), each as
+  // an item that starts a new line where it does not fit the rest of this
+  // one, `times` times over, the cursor back where it stood after each
+  // time; true where this output did so itself, false where the console
+  // is to do it item by item. A redirected output does it without a call
+  // per item: the progress of a long conversion.
+  virtual bool repeatPlain(std::span<const std::string_view> /*parts*/, std::size_t /*times*/) {
+    return false;
+  }
 };
 
 }  // namespace quentar

@@ -48,6 +48,41 @@ TEST(Console, RedirectedLineEndsAndTabColumn) {
   EXPECT_EQ(c.bytes(), std::string(70, 'x') + "\t12345678\r\n9\r\n");
 }
 
+// A text shown again and again behind a cursor that goes back (the
+// conversion's progress) gives the bytes it gives item by item: where
+// the line fills, with glyphs shown, and with a part that is no plain text.
+TEST(Console, AShowRepeatedIsTheSameAsItemByItem) {
+  const struct {
+    int startColumn;
+    std::vector<std::string_view> parts;
+    std::size_t times;
+    bool glyphs;
+  } cases[] = {{1, {"0 ", "%"}, 1, false},     {1, {"99 ", "%"}, 40, false},
+               {70, {"100 ", "%"}, 7, false},  {79, {"5 ", "%"}, 3, false},
+               {80, {"5 ", "%"}, 2, false},    {60, {"12 ", "%"}, 30, true},
+               {10, {"a\tb", "%"}, 12, false}, {3, {std::string_view("\x01x", 2)}, 5, true}};
+  for (const auto& c : cases) {
+    RedirectedConsole fast;
+    RedirectedConsole slow;
+    for (RedirectedConsole* r : {&fast, &slow}) {
+      if (c.glyphs) r->output.showGlyphs();
+      r->console.printText(std::string(static_cast<std::size_t>(c.startColumn - 1), '-'), kContinueLine);
+      r->console.locateCursor(3, 7);
+    }
+    fast.console.showRepeated(c.parts, c.times);
+    for (std::size_t t = 0; t < c.times; ++t) {
+      for (const std::string_view part : c.parts) slow.console.printText(part, kContinueLine);
+      slow.console.locateCursor(3, 7);
+      slow.console.showNow();
+    }
+    fast.console.printText("Done.", kEndLine);
+    slow.console.printText("Done.", kEndLine);
+    EXPECT_EQ(fast.bytes(), slow.bytes()) << c.startColumn << " " << c.times;
+    EXPECT_EQ(fast.console.cursorRow(), 3);
+    EXPECT_EQ(fast.console.cursorColumn(), 7);
+  }
+}
+
 TEST(Console, RowsOfSixAndSevenItems) {
   RedirectedConsole c;
   c.console.startTemplate(kRowTemplate);

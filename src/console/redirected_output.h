@@ -30,6 +30,7 @@ class RedirectedOutput : public ConsoleOutput {
   int cursorColumn() const override { return cursorColumn_; }
   void moveCursor(int row, int column) override;
   void flush() override;
+  bool repeatPlain(std::span<const std::string_view> parts, std::size_t times) override;
 
  private:
   void append(std::string_view bytes);

@@ -42,24 +42,28 @@ namespace {
 constexpr std::size_t kPacketsPerBatch = 65536 / kPacketSize;
 
 // The percentage after each packet, behind a cursor that stays where it
-// was. A percentage's text is made once, when it changes.
+// was. A percentage's text is made once, when it changes, and shown for
+// the whole run of packets that have it in one go.
 class Progress {
  public:
   Progress(Console& console, float quotient) : console_(console), quotient_(quotient) {}
 
-  void show(int k) {
-    const int row = console_.cursorRow();
-    const int column = console_.cursorColumn();
-    const float percent = progressPercent(k, quotient_);
-    if (text_.empty() || percent != percent_) {
-      percent_ = percent;
-      // The text a number item prints: its number text and a blank.
-      text_ = numberText(percent) + ' ';
+  // Shows the percentage after each packet up to `last`.
+  void showThrough(int last) {
+    while (shown_ < last) {
+      const int first = shown_ + 1;
+      const float percent = progressPercent(first, quotient_);
+      if (text_.empty() || percent != percent_) {
+        percent_ = percent;
+        // The text a number item prints: its number text and a blank.
+        text_ = numberText(percent) + ' ';
+      }
+      int end = first;
+      while (end < last && progressPercent(end + 1, quotient_) == percent) ++end;
+      const std::string_view parts[] = {text_, "%"};
+      console_.showRepeated(parts, static_cast<std::size_t>(end - first + 1));
+      shown_ = end;
     }
-    console_.printText(text_, kContinueLine);
-    console_.printText("%", kContinueLine);
-    console_.locateCursor(row, column);
-    console_.showNow();
   }
   // The length of the last text shown, its "%" included; 0 before any.
   std::size_t lastLength() const { return text_.empty() ? 0 : text_.size() + 1; }
@@ -68,6 +72,7 @@ class Progress {
   Console& console_;
   float quotient_;
   float percent_ = 0;
+  int shown_ = 0;
   Text text_;
 };
 
@@ -133,7 +138,8 @@ void writeDataPackets(Console& console, FileTable& files, int inputFile, int out
   // failure of a write that did not: the console and the file agree.
   const auto writeBatch = [&] {
     const PacketBatch::Written written = batch.write();
-    for (std::size_t i = 0; i < written.wholePackets; ++i) progress.show(++shown);
+    shown += static_cast<int>(written.wholePackets);
+    progress.showThrough(shown);
     if (written.failure != 0) raiseFailure(written.failure);
   };
   for (int k = 1; k <= count; ++k) {
