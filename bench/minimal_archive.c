@@ -1,0 +1,71 @@
+/* The floor for a run over a whole directory: a program that does only the
+ * system work of a conversion per voice file. It lists the directory once,
+ * and for each voice file takes a key byte from standard input, opens and
+ * reads the file, creates its .SDS and writes the dump header and 11 packets
+ * of 127 bytes, one system call each; with --one-write, the whole dump in
+ * one; with --overwrite, the whole dump in one over the dump that is there,
+ * cut to its size after (never emptied first).
+ *   minimal_archive [--one-write | --overwrite] DIRECTORY */
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+static int byName(const void* a, const void* b) { return strcmp(*(char* const*)a, *(char* const*)b); }
+
+static char buffer[4096];
+static char dump[21 + 11 * 127];
+
+int main(int argc, char** argv) {
+  const int oneWrite = argc == 3 && strcmp(argv[1], "--one-write") == 0;
+  const int overwrite = argc == 3 && strcmp(argv[1], "--overwrite") == 0;
+  if (argc != 2 && !oneWrite && !overwrite) {
+    fprintf(stderr, "usage: minimal_archive [--one-write | --overwrite] DIRECTORY\n");
+    return 2;
+  }
+  const char* directory = argv[argc - 1];
+  DIR* dir = opendir(directory);
+  if (!dir) return 1;
+  size_t count = 0;
+  size_t room = 1024;
+  char** voices = malloc(room * sizeof *voices);
+  for (const struct dirent* entry; (entry = readdir(dir)) != NULL;) {
+    const size_t size = strlen(entry->d_name);
+    if (size <= 4 || strcasecmp(entry->d_name + size - 4, ".VOC") != 0) continue;
+    if (count == room) voices = realloc(voices, (room *= 2) * sizeof *voices);
+    if (!voices || !(voices[count++] = strdup(entry->d_name))) return 1;
+  }
+  closedir(dir);
+  qsort(voices, count, sizeof *voices, byName);
+  const int at = open(directory, O_RDONLY | O_DIRECTORY);
+  if (at < 0) return 1;
+  char sds[4096];
+  for (size_t i = 0; i < count; ++i) {
+    char key;
+    if (read(0, &key, 1) != 1) break;
+    const int in = openat(at, voices[i], O_RDONLY);
+    if (in < 0 || read(in, buffer, sizeof buffer) < 0) return 1;
+    close(in);
+    const size_t size = strlen(voices[i]) - 4;
+    if (size + 5 > sizeof sds) return 1;
+    memcpy(sds, voices[i], size);
+    memcpy(sds + size, ".SDS", 5);
+    const int out = openat(at, sds, O_WRONLY | O_CREAT | (overwrite ? 0 : O_TRUNC), 0666);
+    if (out < 0) return 1;
+    if (oneWrite || overwrite) {
+      if (write(out, dump, sizeof dump) != (ssize_t)sizeof dump) return 1;
+      if (overwrite && ftruncate(out, sizeof dump) != 0) return 1;
+    } else {
+      if (write(out, dump, 21) != 21) return 1;
+      for (int k = 0; k < 11; ++k) {
+        dump[21 + 4] = (char)k;
+        if (write(out, dump + 21, 127) != 127) return 1;
+      }
+    }
+    if (close(out) != 0) return 1;
+  }
+  return 0;
+}
