@@ -3,8 +3,9 @@
  * and for each voice file takes a key byte from standard input, opens and
  * reads the file, creates its .SDS and writes the dump header and 11 packets
  * of 127 bytes, one system call each; with --one-write, the whole dump in
- * one; with --overwrite, the whole dump in one over the dump that is there,
- * cut to its size after (never emptied first).
+ * one; with --overwrite, the whole dump in one over a dump that is there
+ * (the dumps QUENTAR made, in the order of their names), cut to its size
+ * after, never emptied first.
  *   minimal_archive [--one-write | --overwrite] DIRECTORY */
 
 #include <dirent.h>
@@ -32,14 +33,23 @@ int main(int argc, char** argv) {
   size_t count = 0;
   size_t room = 1024;
   char** voices = malloc(room * sizeof *voices);
+  size_t dumpCount = 0;
+  size_t dumpRoom = 1024;
+  char** dumps = malloc(dumpRoom * sizeof *dumps);
   for (const struct dirent* entry; (entry = readdir(dir)) != NULL;) {
     const size_t size = strlen(entry->d_name);
-    if (size <= 4 || strcasecmp(entry->d_name + size - 4, ".VOC") != 0) continue;
+    if (size <= 4) continue;
+    if (strcasecmp(entry->d_name + size - 4, ".SDS") == 0) {
+      if (dumpCount == dumpRoom) dumps = realloc(dumps, (dumpRoom *= 2) * sizeof *dumps);
+      if (!dumps || !(dumps[dumpCount++] = strdup(entry->d_name))) return 1;
+    }
+    if (strcasecmp(entry->d_name + size - 4, ".VOC") != 0) continue;
     if (count == room) voices = realloc(voices, (room *= 2) * sizeof *voices);
     if (!voices || !(voices[count++] = strdup(entry->d_name))) return 1;
   }
   closedir(dir);
   qsort(voices, count, sizeof *voices, byName);
+  qsort(dumps, dumpCount, sizeof *dumps, byName);
   const int at = open(directory, O_RDONLY | O_DIRECTORY);
   if (at < 0) return 1;
   char sds[4096];
@@ -53,6 +63,10 @@ int main(int argc, char** argv) {
     if (size + 5 > sizeof sds) return 1;
     memcpy(sds, voices[i], size);
     memcpy(sds + size, ".SDS", 5);
+    if (overwrite && i < dumpCount) {
+      if (strlen(dumps[i]) + 1 > sizeof sds) return 1;
+      strcpy(sds, dumps[i]);
+    }
     const int out = openat(at, sds, O_WRONLY | O_CREAT | (overwrite ? 0 : O_TRUNC), 0666);
     if (out < 0) return 1;
     if (oneWrite || overwrite) {
