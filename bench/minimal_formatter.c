@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
   put(argv[2], strlen(argv[2]));
   PUT("------\r\n\r\n");
   char line[64];
-  put(line, (size_t)snprintf(line, sizeof line, "Version:%u.%02u\r\nOffset to 1st data block: %u \r\n", head[23],
-                             head[22], head[20] | head[21] << 8));
+  put(line, (size_t)snprintf(line, sizeof line, "Version:%u.%02u\r\nOffset to 1st data block: %u \r\n",
+                             head[23], head[22], head[20] | head[21] << 8));
   PUT("Blk Type                Bytes     Secs  SmplRate Pack      Other\r\n");
   PUT("-------------------------------------------------------------------------------\r\n");
   /* The block number is QUENTAR's 16-bit count: past 32,767 it goes on from -32,768. */

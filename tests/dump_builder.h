@@ -8,6 +8,21 @@
 
 namespace quentar::testing {
 
+// Data packet `k` (numbered k mod 128) on `channel` with its 120 data
+// bytes, its checksum computed here.
+inline std::string packetOf(std::uint8_t channel, std::size_t k, const std::string& data) {
+  std::string packet("\xF0\x7E", 2);
+  packet += static_cast<char>(channel);
+  packet += '\x02';
+  packet += static_cast<char>(k % 128);
+  packet += data;
+  unsigned char sum = 0;
+  for (std::size_t i = 1; i < packet.size(); ++i) sum ^= static_cast<unsigned char>(packet[i]);
+  packet += static_cast<char>(sum & 0x7F);
+  packet += '\xF7';
+  return packet;
+}
+
 // A dump header and `packets` data packets on `channel`, numbered 0 to 127
 // and round again.
 inline std::string sampleDump(std::size_t packets, std::uint8_t channel = 0) {
@@ -15,16 +30,9 @@ inline std::string sampleDump(std::size_t packets, std::uint8_t channel = 0) {
   out += static_cast<char>(channel);
   out += std::string("\x01\x00\x00\x10\x11\x3F\x05\x35\x2B\x00\x00\x00\x00\x35\x2B\x00\x00\xF7", 18);
   for (std::size_t k = 0; k < packets; ++k) {
-    std::string packet("\xF0\x7E", 2);
-    packet += static_cast<char>(channel);
-    packet += '\x02';
-    packet += static_cast<char>(k % 128);
-    for (std::size_t i = 0; i < 120; ++i) packet += static_cast<char>((k * 7 + i * 13) & 0x7F);
-    unsigned char sum = 0;
-    for (std::size_t i = 1; i < packet.size(); ++i) sum ^= static_cast<unsigned char>(packet[i]);
-    packet += static_cast<char>(sum & 0x7F);
-    packet += '\xF7';
-    out += packet;
+    std::string data;
+    for (std::size_t i = 0; i < 120; ++i) data += static_cast<char>((k * 7 + i * 13) & 0x7F);
+    out += packetOf(channel, k, data);
   }
   return out;
 }
@@ -63,16 +71,7 @@ inline std::string dumpOfWords(std::uint8_t bits, std::uint32_t words, std::uint
   }
   data.resize((data.size() + 119) / 120 * 120, '\0');
   for (std::size_t k = 0; k * 120 < data.size(); ++k) {
-    std::string packet("\xF0\x7E", 2);
-    packet += static_cast<char>(channel);
-    packet += '\x02';
-    packet += static_cast<char>(k % 128);
-    packet += data.substr(k * 120, 120);
-    unsigned char sum = 0;
-    for (std::size_t i = 1; i < packet.size(); ++i) sum ^= static_cast<unsigned char>(packet[i]);
-    packet += static_cast<char>(sum & 0x7F);
-    packet += '\xF7';
-    out += packet;
+    out += packetOf(channel, k, data.substr(k * 120, 120));
   }
   return out;
 }

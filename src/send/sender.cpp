@@ -93,17 +93,11 @@ bool DumpSender::deliver(const std::uint8_t* bytes, std::size_t size, std::uint8
   }
 }
 
-bool DumpSender::rest(Clock::duration time, std::uint8_t number) {
-  switch (await(clock_.now() + time, number, true)) {
-    case Heard::cancel:
-      return end(End::cancelled, std::nullopt);
-    case Heard::stop:
-      return end(End::interrupted, number);
-    case Heard::broken:
-      return false;
-    default:
-      return true;
-  }
+bool DumpSender::hearCancelUntil(Clock::time_point deadline, std::uint8_t number) {
+  const Heard heard = await(deadline, number, true);
+  if (heard == Heard::cancel) return end(End::cancelled, std::nullopt);
+  if (heard == Heard::stop) return end(End::interrupted, number);
+  return heard != Heard::broken;
 }
 
 void DumpSender::sendExtensions(const DumpFile& file, const SendOptions& options) {
@@ -172,7 +166,7 @@ FileOutcome DumpSender::send(DumpFile& file, std::size_t packets, const SendOpti
     return finish();
   }
   if (!options.openLoop && acknowledged_ && options.rest > Clock::duration::zero() && packets > 0 &&
-      !rest(options.rest, 0)) {
+      !hearCancelUntil(clock_.now() + options.rest, 0)) {
     return finish();
   }
   lateNumber_.reset();
@@ -191,18 +185,7 @@ FileOutcome DumpSender::send(DumpFile& file, std::size_t packets, const SendOpti
     if (options.openLoop) {
       // Not sooner than 20 ms after the message before has left; a CANCEL
       // from the sampler is heard meanwhile.
-      switch (await(leftAt_ + kPacketReplyTime, number, true)) {
-        case Heard::cancel:
-          end(End::cancelled, std::nullopt);
-          return finish();
-        case Heard::stop:
-          end(End::interrupted, number);
-          return finish();
-        case Heard::broken:
-          return finish();
-        default:
-          break;
-      }
+      if (!hearCancelUntil(leftAt_ + kPacketReplyTime, number)) return finish();
       if (!write(packet.data(), packet.size(), number)) return finish();
     } else if (!deliver(packet.data(), packet.size(), number, kPacketReplyTime)) {
       return finish();
@@ -211,7 +194,7 @@ FileOutcome DumpSender::send(DumpFile& file, std::size_t packets, const SendOpti
     ++outcome_.packets;
     if (progress) progress->update(outcome_.packets, packets, outcome_.resends, clock_.now() - start);
     if (!options.openLoop && acknowledged_ && options.rest > Clock::duration::zero() && k + 1 < packets &&
-        !rest(options.rest, number)) {
+        !hearCancelUntil(clock_.now() + options.rest, number)) {
       return finish();
     }
   }

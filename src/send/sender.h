@@ -96,8 +96,9 @@ class DumpSender {
   // message in hand), it is told to cancel, for a short time at most.
   bool end(FileOutcome::End end, std::optional<std::uint8_t> number);
   bool portBroke(const midi::PortResult& result);
-  // The sampler given time between packets: CANCEL is still heard.
-  bool rest(Clock::duration time, std::uint8_t number);
+  // Time passes until `deadline` (open loop's pacing, a rest between
+  // packets) with only a CANCEL heard; false when the file ends there.
+  bool hearCancelUntil(Clock::time_point deadline, std::uint8_t number);
   // The name and loops after the dump, readdressed to the sample sent to.
   // They have no handshake: what answers them is dropped before the next
   // file's header.
