@@ -296,10 +296,7 @@ int FileTable::readBytesGivingFailure(int fileNumber, std::span<char> target) {
         std::clamp<std::size_t>(file.buffer.size() * 2, kFirstReadAhead, kLongestReadAhead);
     const bool direct = wanted >= ahead;
     std::span<char> into = target.subspan(done);
-    if (!direct) {
-      file.spare.resize(ahead);
-      into = std::span<char>(file.spare);
-    }
+    if (!direct) into = file.spare.room(ahead);
     if (file.knownEnd >= 0 && file.offset >= file.knownEnd) break;
     const long got = host_.readAt(file.handle, into, file.offset);
     if (got == -EINTR) continue;
@@ -309,7 +306,7 @@ int FileTable::readBytesGivingFailure(int fileNumber, std::span<char> target) {
       done += static_cast<std::size_t>(got);
       file.offset += got;
     } else {
-      file.spare.resize(static_cast<std::size_t>(got));
+      file.spare.setSize(static_cast<std::size_t>(got));
       file.buffer.swap(file.spare);
       file.bufferOffset = file.offset;
     }

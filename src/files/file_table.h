@@ -4,15 +4,48 @@
 // goes to the host at once, at the current position.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "dos/dos_file_system.h"
 
 namespace quentar {
+
+// A block of bytes read ahead. Its room is not cleared before a read fills
+// it: an archive's many short files cost no zero-filling.
+class ReadAheadBlock {
+ public:
+  const char* data() const { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+  // Room for `size` bytes; what it held before is not kept.
+  std::span<char> room(std::size_t size) {
+    if (size > capacity_) {
+      bytes_ = std::make_unique_for_overwrite<char[]>(size);
+      capacity_ = size;
+    }
+    size_ = 0;
+    return {bytes_.get(), size};
+  }
+  // How many of the room's bytes were read.
+  void setSize(std::size_t size) { size_ = size; }
+  void clear() { size_ = 0; }
+  void swap(ReadAheadBlock& other) noexcept {
+    bytes_.swap(other.bytes_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(size_, other.size_);
+  }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
+};
 
 struct OpenFile {
   int handle = -1;
@@ -28,9 +61,9 @@ struct OpenFile {
   std::int64_t offset = 0;  // 0-based offset of the next byte
   std::int64_t size = 0;  // when it was opened
   // Read-ahead: bytes of the file from bufferOffset on, as last read.
-  std::string buffer{};
+  ReadAheadBlock buffer{};
   std::int64_t bufferOffset = 0;
-  std::string spare{};  // where the next read-ahead block arrives
+  ReadAheadBlock spare{};  // where the next read-ahead block arrives
   // Where the file ends as far as the run knows (its size at the open), -1
   // where it does not: reads beyond it give 00h without asking the host.
   std::int64_t knownEnd = -1;
