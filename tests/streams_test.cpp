@@ -82,5 +82,42 @@ TEST(Streams, NonBlockingInputWaitsForItsBytes) {
   EXPECT_EQ(dir.read(".out"), expected);
 }
 
+// A program driving QUENTAR through pipes sees each file's listing before
+// it gives the key for the next file: the report goes out at each key poll.
+TEST(Streams, APipeGetsTheReportAtEachKeyPoll) {
+  testing::TempDir dir;
+  dir.write("A.VOC", VocBuilder().header().marker(7).terminator().bytes());
+  dir.write("B.VOC", VocBuilder().header().marker(8).terminator().bytes());
+  int in[2];
+  int out[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  const int pid = testing::startQuentar(dir.path(), {"*"}, in[0], out[1]);
+  ::close(in[0]);
+  ::close(out[1]);
+  ASSERT_EQ(::write(in[1], "k", 1), 1);
+  // Only once A's listing has come is the key for B given.
+  std::string received;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (received.find("Marker=7") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{out[0], POLLIN, 0};
+    if (::poll(&ready, 1, 100) != 1) continue;
+    char buffer[4096];
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    received.append(buffer, static_cast<std::size_t>(n));
+  }
+  EXPECT_NE(received.find("Marker=7"), std::string::npos) << received;
+  EXPECT_EQ(received.find("Marker=8"), std::string::npos);
+  ASSERT_EQ(::write(in[1], "k", 1), 1);
+  ::close(in[1]);
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+    received.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  EXPECT_EQ(testing::waitForExit(pid), 0);
+  EXPECT_NE(received.find("Marker=8"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace quentar

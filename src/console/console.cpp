@@ -136,7 +136,7 @@ void Console::showRepeated(std::span<const std::string_view> parts, std::size_t 
 }
 
 std::optional<Text> Console::pollKey() {
-  writeFormattedThenOutput().flush();
+  writeFormattedThenOutput().flushBeforeKeys();
   return keys_.poll();
 }
 

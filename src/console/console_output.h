@@ -32,6 +32,8 @@ class ConsoleOutput {
   // Hands everything buffered to the system: at the end of a run, before a
   // key poll and before a failure report.
   virtual void flush() = 0;
+  // Before a key poll: what was printed goes out, unless nobody waits on it.
+  virtual void flushBeforeKeys() { flush(); }
   // Makes what was printed visible now where that matters while the run
   // goes on (the progress on a screen); a redirected output keeps it
   // buffered, so that a conversion costs no write per packet.

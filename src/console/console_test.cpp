@@ -164,6 +164,19 @@ TEST(Console, CursorOnRedirectedOutput) {
   EXPECT_EQ(c.bytes(), "abc 33 % 66 %");
 }
 
+// An output nobody reads as it grows keeps what was printed at a key poll;
+// the end hands it over all the same.
+TEST(Console, AKeyPollNeedNotHandOverAKeptOutput) {
+  for (const bool kept : {false, true}) {
+    RedirectedConsole c("k");
+    if (kept) c.output.holdAtKeyPolls();
+    c.console.printText("row", kEndLine);
+    EXPECT_EQ(c.console.pollKey(), std::optional<Text>("k"));
+    EXPECT_EQ(c.sink.bytes(), kept ? "" : "row\r\n");
+    EXPECT_EQ(c.bytes(), "row\r\n");
+  }
+}
+
 TEST(Console, KeyPollShowsWhatWasPrintedFirst) {
   testing::MemoryConsole c("\x1b", true);
   c.console.printText("before the poll", kContinueLine);

@@ -19,6 +19,9 @@ class RedirectedOutput : public ConsoleOutput {
   // control are shown as their code page 437 characters, as on a drawn
   // screen, so that a voice file's text never reaches the terminal raw.
   void showGlyphs() { glyphs_ = true; }
+  // Nobody reads the output as it grows (a file, /dev/null): a key poll
+  // does not hand it over; a full buffer, a failure report and the end do.
+  void holdAtKeyPolls() { holdAtKeyPolls_ = true; }
   ~RedirectedOutput() override;
 
   void write(std::string_view bytes) override;
@@ -30,6 +33,9 @@ class RedirectedOutput : public ConsoleOutput {
   int cursorColumn() const override { return cursorColumn_; }
   void moveCursor(int row, int column) override;
   void flush() override;
+  void flushBeforeKeys() override {
+    if (!holdAtKeyPolls_) flush();
+  }
   bool repeatPlain(std::span<const std::string_view> parts, std::size_t times) override;
 
  private:
@@ -41,6 +47,7 @@ class RedirectedOutput : public ConsoleOutput {
   std::unique_ptr<char[]> buffer_{new char[kBufferSize]};
   std::size_t buffered_ = 0;
   bool glyphs_ = false;
+  bool holdAtKeyPolls_ = false;
   int column_ = 1;
   int cursorRow_ = 1;
   int cursorColumn_ = 1;

@@ -17,6 +17,7 @@ StandardStreams StandardStreams::ofThisProcess(TerminalDevice& device) {
   streams.display = device.isTerminal(STDOUT_FILENO);
   streams.screen = streams.display && canAddressCursor(std::getenv("TERM"));
   streams.separateErrors = !sameFile(STDOUT_FILENO, STDERR_FILENO);
+  streams.outputKept = keptForLater(STDOUT_FILENO);
   return streams;
 }
 
@@ -26,6 +27,10 @@ ConsoleSetup::ConsoleSetup(const StandardStreams& streams, ByteSink& standardOut
   std::string typedAhead;
   if (streams.display) typedAhead = terminal_.start(STDIN_FILENO, STDOUT_FILENO, streams.screen).typedAhead;
   if (streams.display && !streams.screen) redirected_.showGlyphs();
+  // Keys from no terminal and a report that nobody reads as it grows: the
+  // report need not go out at every key poll (a pipe still gets it there,
+  // so that a program driving QUENTAR through pipes never waits on it).
+  if (!streams.keyboard && streams.outputKept) redirected_.holdAtKeyPolls();
   if (streams.screen) {
     const TerminalStart& start = terminal_.started();
     screen_ =

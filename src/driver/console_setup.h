@@ -26,6 +26,7 @@ struct StandardStreams {
   bool display = false;  // standard output is a terminal
   bool screen = false;  // ... one that addresses its cursor
   bool separateErrors = false;  // standard error is another file than standard output
+  bool outputKept = false;  // standard output is a regular file or /dev/null
 
   // Asked of `device`, the terminal seam.
   static StandardStreams ofThisProcess(TerminalDevice& device);

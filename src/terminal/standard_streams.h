@@ -11,4 +11,8 @@ bool ensureStandardStreams(const char* nullDevice = "/dev/null");
 // True when the two descriptors lead to one file (a terminal, a pipe, a file).
 bool sameFile(int a, int b);
 
+// True when what is written to `fd` is kept for later, with nobody waiting
+// on it meanwhile: a regular file or the null device (no pipe, no terminal).
+bool keptForLater(int fd);
+
 }  // namespace quentar

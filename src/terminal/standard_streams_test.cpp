@@ -29,5 +29,23 @@ TEST(StandardStreams, AClosedStreamIsFilledOrTheRunMustEnd) {
   EXPECT_EQ(withStandardOutputClosed("/nonexistent/null"), 0);
 }
 
+// What is written is kept for later in a regular file and /dev/null; a
+// pipe or another device has a reader that may wait on it.
+TEST(StandardStreams, WhatKeepsOutputForLater) {
+  char path[] = "/tmp/quentar-kept-XXXXXX";
+  const int file = ::mkstemp(path);
+  ASSERT_GE(file, 0);
+  ::unlink(path);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const int null = ::open("/dev/null", O_WRONLY);
+  const int zero = ::open("/dev/zero", O_WRONLY);
+  EXPECT_TRUE(keptForLater(file));
+  EXPECT_TRUE(keptForLater(null));
+  EXPECT_FALSE(keptForLater(ends[1]));
+  EXPECT_FALSE(keptForLater(zero));
+  for (const int fd : {file, ends[0], ends[1], null, zero}) ::close(fd);
+}
+
 }  // namespace
 }  // namespace quentar
