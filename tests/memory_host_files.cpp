@@ -258,6 +258,17 @@ int MemoryHostFiles::statusOf(const std::string& path, HostStatus& status, bool 
   const auto node = resolve(path, followLinks);
   if (!node) return -ENOENT;
   status = describe(*node);
+  if (status.kind == HostStatus::Kind::directory) {
+    // A directory's size grows with its entries, as on a real file system:
+    // 32 bytes an entry.
+    const std::string prefix = path == "/" ? "/" : path + "/";
+    std::int64_t entries = 0;
+    for (auto it = nodes_.lower_bound(prefix);
+         it != nodes_.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it) {
+      if (it->first.find('/', prefix.size()) == std::string::npos) ++entries;
+    }
+    status.size = 32 * entries;
+  }
   return 0;
 }
 

@@ -156,13 +156,19 @@ DirectoryView readDirectoryView(HostFiles& host, const std::string& hostPath, co
 namespace {
 
 // A name of few letters is asked for in each other letter case rather
-// than found in a listing.
+// than found in a listing, where its directory is a large one: a small
+// directory (its size at most this, a few hundred entries) is listed
+// once, which costs less than a status call for each letter case of a
+// name of three letters or more.
 constexpr std::size_t kMostProbedLetters = 6;
+constexpr std::int64_t kSmallDirectoryBytes = 8192;
+constexpr std::size_t kFewestLettersForAListing = 3;
 
 // A host name that is a valid 8.3 name once upper-cased is its own DOS name
 // unless a case twin of it stands beside it: asking the host for each other
 // letter case tells, without a listing. Nullopt where that cannot be told
-// so (too many letters, a twin, or a file system blind to case).
+// so (too many letters, a twin, or a file system blind to case), or where
+// a listing of the small directory costs less.
 std::optional<NamedEntry> nameByProbes(HostFiles& host, const std::string& hostPath,
                                        std::string_view hostName) {
   const std::string upper = upperCase(hostName);
@@ -173,6 +179,11 @@ std::optional<NamedEntry> nameByProbes(HostFiles& host, const std::string& hostP
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) letters.push_back(i);
   }
   if (letters.size() > kMostProbedLetters) return std::nullopt;
+  if (letters.size() >= kFewestLettersForAListing) {
+    HostStatus directory;
+    if (host.statusOf(hostPath, directory, true) == 0 && directory.size <= kSmallDirectoryBytes)
+      return std::nullopt;
+  }
   HostStatus status;
   if (host.statusOf(joinHostPath(hostPath, hostName), status, true) != 0) return std::nullopt;
   for (std::size_t mask = 0; mask < (std::size_t{1} << letters.size()); ++mask) {

@@ -150,16 +150,26 @@ TEST(DosViewChanges, StartUpDoesNotGrowWithTheParents) {
   // The parent read whole later agrees.
   EXPECT_EQ(view.lookUp(view.expand("..\\..\\MYSONG~1")).path, "/p/My Songs");
 
-  // A short valid name is asked for in its other letter cases, with no
-  // listing at all; a case twin made before it takes the name from it.
-  for (const bool twin : {false, true}) {
-    testing::MemoryHostFiles other;
-    for (int i = 0; i < 2000; ++i) other.addFile("/q/file number " + std::to_string(i) + ".voc", "");
-    if (twin) other.addDirectory("/q/HERE");
-    other.addDirectory("/q/here");
-    DosFileSystem named(other, "/", "/q/here");
-    EXPECT_EQ(named.expand("x"), twin ? "C:\\Q\\HERE~1\\X" : "C:\\Q\\HERE\\X");
-    EXPECT_EQ(other.calls(testing::HostCall::list), twin ? 1 : 0);
+  // In a large directory a short valid name is asked for in its other
+  // letter cases, with no listing at all; in a small one the directory is
+  // listed once instead, with no status call for each letter case. Either
+  // way it gets the same name, and a case twin made before it takes the
+  // name from it.
+  for (const bool large : {true, false}) {
+    for (const bool twin : {false, true}) {
+      SCOPED_TRACE(std::string(large ? "large" : "small") + (twin ? ", a twin" : ""));
+      testing::MemoryHostFiles other;
+      for (int i = 0; i < (large ? 2000 : 20); ++i)
+        other.addFile("/q/file number " + std::to_string(i) + ".voc", "");
+      if (twin) other.addDirectory("/q/HERE");
+      other.addDirectory("/q/here");
+      DosFileSystem named(other, "/", "/q/here");
+      EXPECT_EQ(named.expand("x"), twin ? "C:\\Q\\HERE~1\\X" : "C:\\Q\\HERE\\X");
+      EXPECT_EQ(other.calls(testing::HostCall::list), large && !twin ? 0 : 1);
+      if (!large) {
+        EXPECT_LT(other.calls(testing::HostCall::status), 16);  // "here" has 16 letter cases
+      }
+    }
   }
 }
 
