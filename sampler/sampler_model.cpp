@@ -189,6 +189,9 @@ void SamplerModel::handleExtension(std::span<const std::uint8_t> message, std::u
     queue(std::move(reply), at);
   };
   if (kind == m::kNameRequest && m::requestedSample(message, channel_, kind)) {
+    if (faults.loopsBeforeName && loops.count(sample)) {
+      for (const auto& [number, loop] : loops[sample]) send(loop);
+    }
     const auto name = names.find(sample);
     if (name == names.end())
       reply(m::Reply::nak, 0, at);

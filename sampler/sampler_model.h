@@ -62,6 +62,7 @@ struct Faults {
   // messages between.
   bool noise = false;
   bool noExtensions = false;  // names and loops neither answered nor kept, as most samplers do
+  bool loopsBeforeName = false;  // tells a slot's loops, unasked, before its name
   std::optional<sds_messages::Reply> extensionReply;  // answers each name or loop sent to it so
   ReplyFaults replies;
 };

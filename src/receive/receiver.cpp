@@ -214,7 +214,7 @@ bool DumpReceiver::write(std::span<const std::uint8_t> message) {
 }
 
 bool DumpReceiver::collect(std::uint16_t sample, std::uint8_t kind, Clock::time_point deadline,
-                           std::vector<std::vector<std::uint8_t>>& kept) {
+                           const HeaderFields* header, std::vector<std::vector<std::uint8_t>>& kept) {
   const auto has = [&](std::uint8_t what, std::uint16_t loop) {
     return std::any_of(kept.begin(), kept.end(), [&](const std::vector<std::uint8_t>& k) {
       if (what == m::kNameMessage) return m::parseName(k, channel_).has_value();
@@ -238,9 +238,9 @@ bool DumpReceiver::collect(std::uint16_t sample, std::uint8_t kind, Clock::time_
       if (kind == m::kNameMessage) return true;
     } else if (const auto loop = m::parseLoop(message, channel_); loop && loop->sample == sample) {
       // The header's own sustain loop told again is no loop of its own.
-      const HeaderFields& h = outcome_.fields;
-      const bool headers = loop->loop == 0 && h.loopType != m::kLoopOff && loop->type == h.loopType &&
-                           loop->start == h.loopStart && loop->end == h.loopEnd;
+      const bool headers = header && loop->loop == 0 && header->loopType != m::kLoopOff &&
+                           loop->type == header->loopType && loop->start == header->loopStart &&
+                           loop->end == header->loopEnd;
       if (!headers && !has(m::kLoopMessage, loop->loop)) kept.emplace_back(message.begin(), message.end());
       if (kind == m::kLoopMessage) until = std::min(deadline, clock_.now() + kNextLoopWait);
     }
@@ -256,9 +256,11 @@ void DumpReceiver::takeExtensions(std::uint16_t sample, const ReceiveOptions& op
   if (options.extensions) {
     const auto nameAsked = m::nameRequest(channel_, sample);
     const bool going =
-        name || (write(nameAsked) && collect(sample, m::kNameMessage, clock_.now() + kExtensionWait, kept));
+        name || (write(nameAsked) &&
+                 collect(sample, m::kNameMessage, clock_.now() + kExtensionWait, &outcome_.fields, kept));
     const auto loopsAsked = m::loopRequest(channel_, sample, m::kEveryLoop);
-    if (going && write(loopsAsked)) collect(sample, m::kLoopMessage, clock_.now() + kExtensionWait, kept);
+    if (going && write(loopsAsked))
+      collect(sample, m::kLoopMessage, clock_.now() + kExtensionWait, &outcome_.fields, kept);
   }
   for (const auto& message : kept) {
     if (m::parseName(message, channel_))
@@ -286,13 +288,20 @@ std::optional<std::vector<std::uint8_t>> DumpReceiver::askName(std::uint16_t sam
   channel_ = options.channel;
   if (reader_.settle(midi::kMessageWireTime, clock_.now() + kExtensionWait) != Got::timedOut)
     return std::nullopt;
+  return takeName(sample);
+}
+
+std::optional<std::vector<std::uint8_t>> DumpReceiver::takeName(std::uint16_t sample) {
   std::vector<std::vector<std::uint8_t>> kept;
-  outcome_.fields = HeaderFields{};
   if (!write(m::nameRequest(channel_, sample)) ||
-      !collect(sample, m::kNameMessage, clock_.now() + kExtensionWait, kept) || kept.empty()) {
+      !collect(sample, m::kNameMessage, clock_.now() + kExtensionWait, nullptr, kept)) {
     return std::nullopt;
   }
-  return kept.front();
+  // Loops told unasked meanwhile are no name.
+  for (auto& message : kept) {
+    if (m::parseName(message, channel_)) return std::move(message);
+  }
+  return std::nullopt;
 }
 
 SlotContents DumpReceiver::look(std::uint16_t sample, const ReceiveOptions& options) {
@@ -330,11 +339,8 @@ SlotContents DumpReceiver::look(std::uint16_t sample, const ReceiveOptions& opti
   slot.fields = m::decodeHeader(message.first<m::kHeaderSize>());
   // Packets a sampler sends anyway are dropped on the way to its name.
   reader_.settle(midi::kMessageWireTime, clock_.now() + kExtensionWait);
-  std::vector<std::vector<std::uint8_t>> kept;
-  outcome_.fields = slot.fields;
-  if (write(m::nameRequest(channel_, sample)) &&
-      collect(sample, m::kNameMessage, clock_.now() + kExtensionWait, kept) && !kept.empty()) {
-    slot.name = m::parseName(kept.front(), channel_)->name;
+  if (const auto name = takeName(sample)) {
+    slot.name = m::parseName(*name, channel_)->name;
   } else if (interrupted_) {
     slot.state = SlotContents::State::interrupted;
   }

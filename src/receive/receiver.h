@@ -149,8 +149,11 @@ class DumpReceiver {
   // What was asked for comes until `deadline`: the name (`kind`
   // kNameMessage), or loops (kLoopMessage), each kept once in `kept`; a NAK
   // or CANCEL ends the wait. False where the port failed or the user stopped.
+  // `header`: the dump's, whose own sustain loop told again is no loop.
   bool collect(std::uint16_t sample, std::uint8_t kind, Clock::time_point deadline,
-               std::vector<std::vector<std::uint8_t>>& kept);
+               const HeaderFields* header, std::vector<std::vector<std::uint8_t>>& kept);
+  // Asks for the name and takes it as it came; nothing where none came.
+  std::optional<std::vector<std::uint8_t>> takeName(std::uint16_t sample);
   bool write(std::span<const std::uint8_t> message);
   bool send(sds_messages::Reply reply, std::uint8_t number);
   // Ends the sample early: the sampler told to cancel `number` where it

@@ -346,6 +346,9 @@ TEST(Receiver, ALookInsideTakesTheHeaderAndTheNameOnly) {
     SimulatedLine line;
     if (c.there) line.model.slots[4] = makeDump(300);
     if (c.named) line.model.names[4] = asBytes(testing::nameBytes(4, "Strings\x01"));
+    // Loops told unasked before the name are no name.
+    line.model.loops[4][1] = asBytes(testing::loopBytes(4, 1, 0, 10, 20));
+    line.model.faults.loopsBeforeName = true;
     line.model.faults.openLoop = c.openLoop;
     line.model.faults.emptySlot = c.empty;
     DumpReceiver receiver(line, line, line.interrupted);
