@@ -17,6 +17,7 @@
 #include "driver/console_setup.h"
 #include "driver/report_failure.h"
 #include "driver/run.h"
+#include "files/dump_cut.h"
 #include "terminal/byte_sink.h"
 #include "terminal/key_press_wait.h"
 #include "terminal/signals.h"
@@ -63,14 +64,18 @@ int main(int argc, char** argv) {
             "\n");
       },
       &standardError);
-  TerminalOwner terminal(terminalDevice);
   PosixHostFiles host;
+  // A signal that ends the run while a dump is written over an older one
+  // cuts it at the bytes written, as a failure's end would.
+  DumpCut dumpCut(host);
+  TerminalOwner terminal(terminalDevice);
+  terminal.cleanUpOnSignals({&DumpCut::cutFor, &dumpCut});
   DosFileSystem fileSystem(host, "/", host.workingDirectory());
   ConsoleSetup setup(streams, standardOutput, streamDevice, terminalDevice, terminal);
   Console console(setup.output(), setup.keys());
   // Beside a report of its own only: never into the report.
   StandardErrorWarnings warnings(standardError);
-  WiredRun run(console, fileSystem, streams.separateErrors ? &warnings : nullptr);
+  WiredRun run(console, fileSystem, streams.separateErrors ? &warnings : nullptr, &dumpCut);
   TerminalKeyPressWait keyPress(terminal, STDIN_FILENO);
   const FailureExit failureExit{keyPress, streams.keyboard && streams.display, [&] { setup.restore(); },
                                 streams.separateErrors ? &standardError : nullptr};

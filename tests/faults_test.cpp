@@ -2,14 +2,22 @@
 // written, a voice file that changes between the search and the open, and a
 // standard output that is closed or broken.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "console/redirected_output.h"
@@ -153,6 +161,57 @@ TEST(Faults, ClosedOrBrokenStandardOutput) {
 
 // A report that cannot be written: said once on standard error, every
 // conversion still made, and the run's status tells.
+// The first `size` bytes of a file, or fewer.
+std::string startOf(const std::string& path, std::size_t size) {
+  std::ifstream file(path, std::ios::binary);
+  std::string bytes(size, '\0');
+  file.read(bytes.data(), static_cast<std::streamsize>(size));
+  bytes.resize(static_cast<std::size_t>(file.gcount()));
+  return bytes;
+}
+
+// A signal that ends a run while it writes over an older, longer dump
+// leaves the new dump's start cut at the bytes written: never the new
+// start over the older dump's tail.
+TEST(Faults, ASignalMidConversionCutsAnOlderDumpAtTheBytesWritten) {
+  testing::TempDir scratch;
+  scratch.write("REF.VOC", voiceFile(1300000));
+  ASSERT_EQ(runQuentar(scratch.path(), {"ref"}).status, 0);
+  const std::string stream = scratch.read("REF.SDS");
+  testing::TempDir dir;
+  dir.write("BIG.VOC", voiceFile(1300000));
+  dir.write("BIG.SDS", std::string(stream.size() + 5000, 'o'));
+  // The report goes into a small pipe that nobody reads: once it is full,
+  // the run waits there, in the middle of the conversion.
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  ASSERT_GT(::fcntl(out[0], F_SETPIPE_SZ, 4096), 0);
+  dir.write(".keys", "kk");
+  const int input = ::open((dir / ".keys").c_str(), O_RDONLY);
+  const int pid = testing::startQuentar(dir.path(), {"big"}, input, out[1]);
+  ::close(input);
+  ::close(out[1]);
+  // Waiting means: in a write to its standard output, the dump begun.
+  const std::string call = "/proc/" + std::to_string(pid) + "/syscall";
+  const std::string writing = std::to_string(SYS_write) + " 0x1 ";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool waits = false;
+  while (!(waits = startOf(call, writing.size()) == writing &&
+                   startOf(dir / "BIG.SDS", 21) == stream.substr(0, 21)) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_TRUE(waits) << startOf(call, 80);
+  ::kill(pid, SIGTERM);
+  const int status = testing::rawStatusWithin(pid);
+  ::close(out[0]);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  const std::string left = dir.read("BIG.SDS");
+  EXPECT_GT(left.size(), 21u);
+  EXPECT_LT(left.size(), stream.size());
+  EXPECT_TRUE(left == stream.substr(0, left.size())) << "the older dump's bytes are left after the new ones";
+}
+
 TEST(Faults, AReportThatCannotBeWrittenIsToldAndFailsTheRun) {
   testing::TempDir dir;
   dir.write("A.VOC", voiceFile(38000));

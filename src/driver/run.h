@@ -25,9 +25,11 @@ struct RunContext {
 // its fuzz target build their runs with it.
 class WiredRun {
  public:
-  // `warnings`, where given, hears where a dump is not its file's sound.
-  WiredRun(Console& console, DosFileSystem& fileSystem, WarningSink* warnings = nullptr)
-      : files_(fileSystem),
+  // `warnings`, where given, hears where a dump is not its file's sound;
+  // `dumpCut`, where given, is told of a dump written over an older file.
+  WiredRun(Console& console, DosFileSystem& fileSystem, WarningSink* warnings = nullptr,
+           DumpCut* dumpCut = nullptr)
+      : files_(fileSystem, dumpCut),
         search_(fileSystem),
         report_(console, files_, warnings),
         context_{console, files_, search_, report_} {}

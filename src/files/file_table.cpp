@@ -264,7 +264,7 @@ void FileTable::openReplacing(std::string_view name, int fileNumber, int readFil
     closeFile(fileNumber);
     raiseFailure(note(kFileAlreadyOpen, dosPath, hostPath, 0));
   }
-  emptyOrReplace(file);
+  overwriteOrReplace(file);
 }
 
 void FileTable::readBytes(int fileNumber, std::span<char> target) {
@@ -298,6 +298,12 @@ int FileTable::readBytesGivingFailure(int fileNumber, std::span<char> target) {
     std::span<char> into = target.subspan(done);
     if (!direct) into = file.spare.room(ahead);
     if (file.knownEnd >= 0 && file.offset >= file.knownEnd) break;
+    // A file written over holds the older file's bytes past those written.
+    if (file.overwritten) {
+      if (file.offset >= file.writtenEnd) break;
+      into = into.first(
+          std::min<std::size_t>(into.size(), static_cast<std::size_t>(file.writtenEnd - file.offset)));
+    }
     const long got = host_.readAt(file.handle, into, file.offset);
     if (got == -EINTR) continue;
     if (got < 0) return noteSystem(static_cast<int>(-got), false, file);
@@ -338,6 +344,10 @@ FileTable::WriteOutcome FileTable::writeBytesGivingFailure(int fileNumber, std::
     }
     file.offset += written;
     outcome.written += static_cast<std::size_t>(written);
+    if (file.overwritten && file.offset > file.writtenEnd) {
+      file.writtenEnd = file.offset;
+      if (dumpCut_) dumpCut_->reach(file.writtenEnd);
+    }
   }
   return outcome;
 }
@@ -356,7 +366,7 @@ std::int32_t FileTable::nextPosition(int fileNumber) const {
   return static_cast<std::int32_t>(file.offset + 1);
 }
 
-void FileTable::emptyOrReplace(OpenFile& file) {
+void FileTable::overwriteOrReplace(OpenFile& file) {
   file.buffer.clear();
   file.offset = 0;
   if (file.replaceName) {
@@ -374,8 +384,24 @@ void FileTable::emptyOrReplace(OpenFile& file) {
   requireWritable(file);
   // A file this open made is empty and nobody else's.
   if (file.madeEmpty) return;
-  const int result = retryInterrupted([&] { return host_.truncateFile(file.handle, 0); });
-  if (result < 0) raiseFailure(noteSystem(-result, true, file));
+  // Written over in place rather than emptied first: emptying gives its
+  // blocks back only for the writes to take them again, and some file
+  // systems then write it out at its close.
+  file.overwritten = true;
+  file.writtenEnd = 0;
+  file.size = 0;
+  file.knownEnd = -1;
+  if (dumpCut_) dumpCut_->hold(file.handle);
+}
+
+int FileTable::cutAndClose(OpenFile& file) {
+  int result = 0;
+  if (file.overwritten) {
+    result = retryInterrupted([&] { return host_.truncateFile(file.handle, file.writtenEnd); });
+    if (dumpCut_) dumpCut_->release();
+  }
+  const int closed = host_.closeFile(file.handle);
+  return result < 0 ? result : closed;
 }
 
 FileIdentity FileTable::identity(const OpenFile& file) {
@@ -391,18 +417,18 @@ void FileTable::closeFile(int fileNumber) {
   if (fileNumber < 1 || fileNumber > 255) return;
   auto& slot = files_[static_cast<std::size_t>(fileNumber)];
   if (!slot) return;
-  const OpenFile file = std::move(*slot);
+  OpenFile file = std::move(*slot);
   slot.reset();
   if (file.handle < 0) return;
   // The handle is released whatever close reports; EINTR lost nothing.
-  const int result = host_.closeFile(file.handle);
+  const int result = cutAndClose(file);
   if (result < 0 && result != -EINTR) raiseFailure(noteSystem(-result, true, file));
 }
 
 void FileTable::closeAllFiles() {
   for (auto& slot : files_) {
     if (!slot) continue;
-    if (slot->handle >= 0) host_.closeFile(slot->handle);
+    if (slot->handle >= 0) cutAndClose(*slot);
     slot.reset();
   }
 }

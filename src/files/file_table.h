@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "dos/dos_file_system.h"
+#include "files/dump_cut.h"
 
 namespace quentar {
 
@@ -58,6 +59,10 @@ struct OpenFile {
   // Opened to be replaced, and not a regular file of one link (or a link):
   // a new file takes its place.
   bool replaceName = false;
+  // An older file written over in place: what lies past the bytes written
+  // is the older file's, cut off when it is closed, however it is.
+  bool overwritten = false;
+  std::int64_t writtenEnd = 0;  // the end of the bytes written, for the cut
   std::int64_t offset = 0;  // 0-based offset of the next byte
   std::int64_t size = 0;  // when it was opened
   // Read-ahead: bytes of the file from bufferOffset on, as last read.
@@ -91,7 +96,10 @@ struct FileIdentity {
 
 class FileTable {
  public:
-  explicit FileTable(DosFileSystem& fileSystem) : fileSystem_(fileSystem), host_(fileSystem.host()) {}
+  // `dumpCut`, where given, holds a file being written over in place, for a
+  // signal's handler to cut.
+  explicit FileTable(DosFileSystem& fileSystem, DumpCut* dumpCut = nullptr)
+      : fileSystem_(fileSystem), host_(fileSystem.host()), dumpCut_(dumpCut) {}
   ~FileTable() { closeAllFiles(); }
   FileTable(const FileTable&) = delete;
   FileTable& operator=(const FileTable&) = delete;
@@ -103,8 +111,11 @@ class FileTable {
   // went away since it was found opens as an empty file (reads give 00h); a
   // name that is no regular file fails with "Path/File access error".
   void openVoiceFile(std::string_view name, int fileNumber);
-  // The safe replacement of what a name holds: opens the name, empty, as a
-  // file of its own. An existing regular file of one link is emptied; a
+  // The safe replacement of what a name holds: opens the name as a file of
+  // its own, to be written from its start. An existing regular file of one
+  // link is written over in place and cut at the end of the bytes written
+  // when it is closed (or at a signal that ends the run, through the dump
+  // cut), never emptied first; a
   // name that is a link (symbolic or hard) or no regular file is replaced by
   // a new file there, what it led to left as it was; links are never
   // followed and the decision is made on the opened handle. Fails with
@@ -170,7 +181,10 @@ class FileTable {
   // host; an empty path where the rule does not apply.
   HostLookup dumpOf(const OpenFile& voice, const std::string& dosPath);
   void requireWritable(const OpenFile& file);
-  void emptyOrReplace(OpenFile& file);
+  void overwriteOrReplace(OpenFile& file);
+  // Cuts a file written over at the end of its bytes written and lets go
+  // of its handle; gives the cut's negated error.
+  int cutAndClose(OpenFile& file);
   // Notes a failure and its file for the report; gives its number.
   int note(int failure, const std::string& dosPath, const std::string& hostPath, int systemError);
   int noteSystem(int systemError, bool whileWriting, const OpenFile& file);
@@ -178,6 +192,7 @@ class FileTable {
 
   DosFileSystem& fileSystem_;
   HostFiles& host_;
+  DumpCut* dumpCut_;
   std::array<std::optional<OpenFile>, 256> files_;
   std::optional<FileFailure> lastFailure_;
 };

@@ -374,3 +374,95 @@ TEST_F(FileTableFaultTest, AVoiceFileThatIsNoFileIsRefusedAtOnce) {
 
 }  // namespace
 }  // namespace quentar
+
+namespace quentar {
+namespace {
+
+// An older file of one link is written over in place, never emptied first,
+// and cut at the end of the bytes written however the writing ends: at its
+// close, at a failure's close of every file, and by the dump cut that a
+// signal's handler calls meanwhile. What lies past the bytes written never
+// reads back as the file's.
+class OverwriteTest : public ::testing::Test, protected testing::MemoryDisk {
+ protected:
+  void SetUp() override {
+    host.addFile("/d/VOICE", "voice");
+    host.addFile("/d/OUT.SDS", std::string(40, 'o'));
+  }
+  std::string dump() const { return host.content("/d/OUT.SDS").value_or("(none)"); }
+
+  DumpCut cut{host};
+  FileTable table{view, &cut};
+};
+
+TEST_F(OverwriteTest, WrittenOverInPlaceAndCutAtTheBytesWritten) {
+  table.openBinaryFile("VOICE", 1);
+  table.openReplacing("OUT.SDS", 2, 1);
+  EXPECT_EQ(host.calls(HostCall::truncate), 0);
+  EXPECT_EQ(table.sizeAtOpen(2), 0);
+  table.writeBytes(2, std::string_view("new start"));
+  EXPECT_EQ(dump(), "new start" + std::string(31, 'o'));
+  table.setPosition(2, 1);
+  std::array<char, 12> back{};
+  table.readBytes(2, back);
+  EXPECT_EQ(std::string(back.data(), back.size()), std::string("new start\0\0\0", 12));
+  // What a signal's handler does now.
+  cut.cut();
+  EXPECT_EQ(dump(), "new start");
+  table.setPosition(2, 10);
+  table.writeBytes(2, std::string_view(" and more"));
+  table.closeFile(2);
+  EXPECT_EQ(dump(), "new start and more");
+  // Let go of at the close: a later signal cuts nothing.
+  const int cuts = host.calls(HostCall::truncate);
+  cut.cut();
+  EXPECT_EQ(host.calls(HostCall::truncate), cuts);
+}
+
+TEST_F(OverwriteTest, AFailureLeavesTheBytesWrittenAlone) {
+  const struct {
+    const char* what;
+    std::function<void(testing::MemoryHostFiles&)> fault;
+    std::string left;
+  } cases[] = {
+      {"the third write fails", [](auto& h) { h.failCall(HostCall::write, EIO, 3); }, "onetwo"},
+      {"the first write fails", [](auto& h) { h.failCall(HostCall::write, EIO, 1); }, ""},
+      {"the third write takes part",
+       [](auto& h) {
+         h.shortWrite(2, 3);
+         h.failCall(HostCall::write, ENOSPC, 4);
+       },
+       "onetwoth"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.addFile("/d/OUT.SDS", std::string(40, 'o'));
+    table.openBinaryFile("VOICE", 1);
+    table.openReplacing("OUT.SDS", 2, 1);
+    c.fault(host);
+    bool failed = false;
+    try {
+      for (std::string_view chunk : {"one", "two", "three"}) table.writeBytes(2, chunk);
+    } catch (const Failure&) {
+      failed = true;
+    }
+    EXPECT_TRUE(failed);
+    table.closeAllFiles();
+    EXPECT_EQ(dump(), c.left);
+    EXPECT_EQ(host.openHandles(), 0);
+  }
+}
+
+TEST_F(OverwriteTest, ACutThatFailsAtTheCloseFailsIt) {
+  table.openBinaryFile("VOICE", 1);
+  table.openReplacing("OUT.SDS", 2, 1);
+  table.writeBytes(2, std::string_view("new"));
+  host.failCall(HostCall::truncate, EINTR);
+  host.failCall(HostCall::truncate, EIO, 2);
+  EXPECT_FAILURE(table.closeFile(2), kDeviceIoError);
+  table.closeAllFiles();
+  EXPECT_EQ(host.openHandles(), 0);
+}
+
+}  // namespace
+}  // namespace quentar

@@ -14,6 +14,9 @@ namespace {
 // The owner the signal handlers serve. Handlers cannot be handed objects:
 // this is the run's one piece of process-wide state.
 TerminalOwner* servedOwner = nullptr;
+// What else a signal that ends the run puts right first (the dump being
+// written), given by the run through the owner.
+SignalCleanup servedCleanup;
 
 // Every signal whose default action ends the process and that the run does
 // not ignore: each puts the terminal back first. The crash signals come
@@ -58,6 +61,7 @@ void setHandler(int signal, void (*handler)(int)) {
 // then the signal's own default action.
 void onEndingSignal(int signal) {
   const int saved = errno;
+  if (servedCleanup.run) servedCleanup.run(servedCleanup.context);
   if (servedOwner) servedOwner->restoreForSignal();
   setHandler(signal, SIG_DFL);
   ::raise(signal);
@@ -103,6 +107,7 @@ void onStopSignal(int) {
     // would, or as SIGTERM where hang-ups were ignored at its start.
     struct sigaction hangUp {};
     const bool hangUpIgnored = ::sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler == SIG_IGN;
+    if (servedCleanup.run) servedCleanup.run(servedCleanup.context);
     raiseByDefault(hangUpIgnored ? SIGTERM : SIGHUP);
   }
   errno = saved;
@@ -120,12 +125,16 @@ void setEndingHandler(int signal) {
   setHandler(signal, onEndingSignal);
 }
 
-void serve(TerminalOwner* owner) {
-  if (servedOwner == owner) return;
-  servedOwner = owner;
+void serveEndingSignals() {
   for (int signal : kEndingSignals) setEndingHandler(signal);
   for (int signal : kCrashSignals) setHandler(signal, onEndingSignal);
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) setEndingHandler(signal);
+}
+
+void serve(TerminalOwner* owner) {
+  if (servedOwner == owner) return;
+  servedOwner = owner;
+  serveEndingSignals();
   setHandler(SIGTSTP, onStopSignal);
   setHandler(SIGWINCH, onResize);
 }
@@ -169,7 +178,16 @@ bool takeCursorReport(std::string& bytes, int& row, int& column) {
 
 TerminalOwner::~TerminalOwner() {
   restore();
+  SignalsHeld held;
   if (servedOwner == this) servedOwner = nullptr;
+  if (cleanupGiven_) servedCleanup = {};
+}
+
+void TerminalOwner::cleanUpOnSignals(SignalCleanup cleanup) {
+  SignalsHeld held;
+  servedCleanup = cleanup;
+  cleanupGiven_ = true;
+  serveEndingSignals();
 }
 
 const TerminalStart& TerminalOwner::start(int inputFd, int outputFd, bool drawsScreen) {

@@ -30,6 +30,13 @@ struct TerminalStart {
   std::string typedAhead;  // keys read while waiting for the cursor report
 };
 
+// What the run puts right, besides the terminal, when a signal ends it or a
+// crash does: called inside the handler, so it must be safe there.
+struct SignalCleanup {
+  void (*run)(void* context) = nullptr;
+  void* context = nullptr;
+};
+
 class TerminalOwner : public ScreenSession {
  public:
   explicit TerminalOwner(TerminalDevice& device) : device_(device) {}
@@ -43,6 +50,10 @@ class TerminalOwner : public ScreenSession {
   // change on.
   const TerminalStart& start(int inputFd, int outputFd, bool drawsScreen);
   const TerminalStart& started() const { return start_; }
+  // From now on, with a terminal or without, every signal that ends the run
+  // (a crash too) runs `cleanup` first, then puts the terminal back where
+  // the owner has it, then ends the run by the signal. Until the owner goes.
+  void cleanUpOnSignals(SignalCleanup cleanup);
 
   void noteCursor(int row, int column) override;
   void setScrollingArea(int bottom, std::string& out) override;
@@ -87,6 +98,7 @@ class TerminalOwner : public ScreenSession {
   TerminalDevice& device_;
   TerminalStart start_;
   volatile sig_atomic_t active_ = 0;
+  bool cleanupGiven_ = false;
   int keyboardFd_ = -1;
   bool haveKeyboard_ = false;
   termios saved_{};
