@@ -20,9 +20,10 @@ std::string_view lastComponent(std::string_view expanded) {
 DosFileSystem::DosFileSystem(HostFiles& host, std::string hostRoot, std::string hostCurrentDirectory)
     : host_(host), hostRoot_(std::move(hostRoot)), hostCurrentDirectory_(std::move(hostCurrentDirectory)) {}
 
-std::string DosFileSystem::expand(std::string_view name, std::optional<HostStatus>* currentStatus) {
+std::string DosFileSystem::expand(std::string_view name, std::optional<HostStatus>* currentStatus,
+                                  const std::optional<HostStatus>& known) {
   if (currentStatus) currentStatus->reset();
-  return expandName(name, [this, currentStatus] { return currentDirectory(currentStatus); });
+  return expandName(name, [this, currentStatus, &known] { return currentDirectory(currentStatus, known); });
 }
 
 const DirectoryView* DosFileSystem::viewOf(const std::string& hostPath,
@@ -57,9 +58,11 @@ const DirectoryView* DosFileSystem::viewOf(const std::string& hostPath,
   return &(views_[hostPath] = std::move(view));
 }
 
-std::string DosFileSystem::currentDirectory(std::optional<HostStatus>* currentStatus) {
+std::string DosFileSystem::currentDirectory(std::optional<HostStatus>* currentStatus,
+                                            const std::optional<HostStatus>& known) {
   HostStatus status;
-  if (hostCurrentDirectory_.empty() || host_.statusOf(hostCurrentDirectory_, status, true) != 0 ||
+  if (known) status = *known;
+  if (hostCurrentDirectory_.empty() || (!known && host_.statusOf(hostCurrentDirectory_, status, true) != 0) ||
       status.kind != HostStatus::Kind::directory) {
     raiseFailure(kDeviceUnavailable);
   }

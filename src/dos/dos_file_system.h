@@ -38,7 +38,10 @@ class DosFileSystem {
   // Expands a name or pattern (see name_expansion.h). Where the expansion
   // looked at the current directory, its status goes to `currentStatus`:
   // handed to the lookup that follows, it spares that one a status call.
-  std::string expand(std::string_view name, std::optional<HostStatus>* currentStatus = nullptr);
+  // `known`, where given, is that status taken a moment before for the
+  // same file (a voice file's, for its dump): it is used without a call.
+  std::string expand(std::string_view name, std::optional<HostStatus>* currentStatus = nullptr,
+                     const std::optional<HostStatus>& known = std::nullopt);
 
   // The view of the directory that an expanded directory path names (the
   // part of an expanded name up to and including its last separator);
@@ -63,7 +66,8 @@ class DosFileSystem {
   std::optional<NamedHostEntry> dosPathOf(std::string_view hostPath);
 
  private:
-  std::string currentDirectory(std::optional<HostStatus>* currentStatus);
+  std::string currentDirectory(std::optional<HostStatus>* currentStatus,
+                               const std::optional<HostStatus>& known = std::nullopt);
   std::string findCurrentDosPath();
   std::optional<std::string> hostDirectory(std::string_view expandedDirectory);
   // `current`, when given, is the current directory's status found just now.

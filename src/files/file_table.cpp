@@ -96,7 +96,8 @@ HostLookup FileTable::lookUpForOpen(std::string_view name, int fileNumber, std::
   if (fileNumber < 1 || fileNumber > 255 || name.empty()) raiseFailure(kBadFileNameOrNumber);
   if (files_[static_cast<std::size_t>(fileNumber)]) raiseFailure(kFileAlreadyOpen);
   std::optional<HostStatus> current;
-  dosPath = fileSystem_.expand(name, &current);
+  dosPath = fileSystem_.expand(name, &current,
+                               dumpOfVoice ? dumpOfVoice->currentAtOpen : std::optional<HostStatus>());
   // The dump of an aliased voice file is named from the voice file's host
   // name, never found by its DOS name: another file may have taken that.
   if (dumpOfVoice) {
@@ -106,6 +107,7 @@ HostLookup FileTable::lookUpForOpen(std::string_view name, int fileNumber, std::
   HostLookup found = fileSystem_.lookUp(dosPath, current);
   if (found.status == HostLookup::Status::directoryMissing)
     raiseFailure(note(kPathNotFound, dosPath, "", ENOENT));
+  lookedUpCurrent_ = current;
   return found;
 }
 
@@ -215,7 +217,7 @@ void FileTable::openBinaryFile(std::string_view name, int fileNumber) {
 void FileTable::openVoiceFile(std::string_view name, int fileNumber) {
   std::string dosPath;
   const HostLookup found = lookUpForOpen(name, fileNumber, dosPath);
-  open(found, dosPath, fileNumber, Purpose::readOnly);
+  open(found, dosPath, fileNumber, Purpose::readOnly).currentAtOpen = lookedUpCurrent_;
 }
 
 HostLookup FileTable::dumpOf(const OpenFile& voice, const std::string& dosPath) {
@@ -389,6 +391,7 @@ void FileTable::overwriteOrReplace(OpenFile& file) {
   // systems then write it out at its close.
   file.overwritten = true;
   file.writtenEnd = 0;
+  file.sizeBefore = file.size;
   file.size = 0;
   file.knownEnd = -1;
   if (dumpCut_) dumpCut_->hold(file.handle);
@@ -397,7 +400,8 @@ void FileTable::overwriteOrReplace(OpenFile& file) {
 int FileTable::cutAndClose(OpenFile& file) {
   int result = 0;
   if (file.overwritten) {
-    result = retryInterrupted([&] { return host_.truncateFile(file.handle, file.writtenEnd); });
+    if (file.writtenEnd < file.sizeBefore)
+      result = retryInterrupted([&] { return host_.truncateFile(file.handle, file.writtenEnd); });
     if (dumpCut_) dumpCut_->release();
   }
   const int closed = host_.closeFile(file.handle);

@@ -63,6 +63,10 @@ struct OpenFile {
   // is the older file's, cut off when it is closed, however it is.
   bool overwritten = false;
   std::int64_t writtenEnd = 0;  // the end of the bytes written, for the cut
+  std::int64_t sizeBefore = 0;  // the older file's size: no cut where it is all written over
+  // The current directory's status when its name was looked up, where the
+  // lookup needed it: the lookup of its dump a moment later takes it.
+  std::optional<HostStatus> currentAtOpen{};
   std::int64_t offset = 0;  // 0-based offset of the next byte
   std::int64_t size = 0;  // when it was opened
   // Read-ahead: bytes of the file from bufferOffset on, as last read.
@@ -193,6 +197,7 @@ class FileTable {
   DosFileSystem& fileSystem_;
   HostFiles& host_;
   DumpCut* dumpCut_;
+  std::optional<HostStatus> lookedUpCurrent_;  // by the last lookup for an open
   std::array<std::optional<OpenFile>, 256> files_;
   std::optional<FileFailure> lastFailure_;
 };

@@ -419,6 +419,22 @@ TEST_F(OverwriteTest, WrittenOverInPlaceAndCutAtTheBytesWritten) {
   EXPECT_EQ(host.calls(HostCall::truncate), cuts);
 }
 
+// The dump's lookup takes the current directory's status from its voice
+// file's, a moment before: one status of the directory a file, and one of
+// the dump's name (that it still holds the file opened).
+TEST_F(OverwriteTest, AVoiceFileAndItsDumpAskTheDirectoryOnce) {
+  table.openVoiceFile("VOICE", 1);
+  table.closeFile(1);
+  const int before = host.calls(HostCall::status);
+  table.openVoiceFile("VOICE", 1);
+  table.openReplacing("OUT.SDS", 2, 1);
+  EXPECT_EQ(host.calls(HostCall::status) - before, 2);
+  table.writeBytes(2, std::string(40, 'n'));
+  table.closeAllFiles();
+  EXPECT_EQ(dump(), std::string(40, 'n'));
+  EXPECT_EQ(host.calls(HostCall::truncate), 0);  // all of it written over: nothing to cut
+}
+
 TEST_F(OverwriteTest, AFailureLeavesTheBytesWrittenAlone) {
   const struct {
     const char* what;
