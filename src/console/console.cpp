@@ -1,13 +1,18 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstring>
 
 #include "failure/failure.h"
 #include "values/number_text.h"
 
 namespace quentar {
 namespace {
+
+// The most fields a statement's items fill in one go.
+constexpr std::size_t kMaxLineFields = 8;
 
 // The text of a number item: its number text and one blank.
 Text numberItemText(const PrintItem& item) {
@@ -58,6 +63,7 @@ void Console::startTemplate(std::string_view templateText) {
 }
 
 void Console::printFormatted(const PrintItem& item) {
+  if (fillLine(std::span<const PrintItem>(&item, 1))) return;
   const PrintTemplate& layout = *layout_;
   if (!waiting_) {
     if (layout.fieldCount() == 0) raiseFailure(kIllegalFunctionCall);
@@ -75,23 +81,100 @@ void Console::printFormatted(const PrintItem& item) {
     formatted_ += shown;
     formatted_.append(width - shown.size(), ' ');
   } else {
-    FieldMemo& memo = memos_[index];
-    const auto* n = std::get_if<std::int16_t>(&item);
-    const auto number = n ? decltype(memo.number)(*n)
-                          : decltype(memo.number)(std::bit_cast<std::uint32_t>(std::get<float>(item)));
-    if (memo.number != number) {
-      memo.text.clear();
-      if (n) {
-        appendNumericField(memo.text, field, *n);
-      } else {
-        appendNumericField(memo.text, field, std::get<float>(item));
-      }
-      memo.number = number;
-    }
-    formatted_ += memo.text;
+    formatted_ += fieldText(index, field, item);
   }
   formatted_ += layout.literal(index + 1);
   waiting_ = index + 1 < layout.fieldCount() ? std::optional<std::size_t>(index + 1) : std::nullopt;
+}
+
+const Text& Console::fieldText(std::size_t index, const TemplateField& field, const PrintItem& item) {
+  FieldMemo& memo = memos_[index];
+  const auto* n = std::get_if<std::int16_t>(&item);
+  const std::uint64_t number =
+      n ? (std::uint64_t{1} << 32) | static_cast<std::uint16_t>(*n)
+        : (std::uint64_t{2} << 32) | std::bit_cast<std::uint32_t>(std::get<float>(item));
+  if (memo.number != number) {
+    memo.text.clear();
+    if (n) {
+      appendNumericField(memo.text, field, *n);
+    } else {
+      appendNumericField(memo.text, field, std::get<float>(item));
+    }
+    memo.number = number;
+  }
+  return memo.text;
+}
+
+void Console::printFields(std::string_view templateText, std::span<const PrintItem> items, Ending ending) {
+  startTemplate(templateText);
+  if (items.empty() || !fillLine(items)) {
+    for (std::size_t i = 0; i < items.size(); ++i)
+      printItem(items[i], i + 1 == items.size() ? ending : kContinueLine);
+    return;
+  }
+  if (ending == kEndLine) {
+    writeFormattedThenOutput().lineEnd();
+    formatting_ = false;
+  }
+}
+
+bool Console::fillLine(std::span<const PrintItem> items) {
+  const PrintTemplate& layout = *layout_;
+  const std::size_t first = waiting_.value_or(0);
+  const std::size_t count = items.size();
+  if (first + count > layout.fieldCount()) return false;
+  // Each item's text; a number too wide for its field widens it, and what
+  // follows moves right by as much.
+  if (count > kMaxLineFields) return false;
+  struct Piece {
+    const char* data;
+    std::size_t size;
+  };
+  Piece texts[kMaxLineFields];  // filled below, item by item
+  std::size_t widened = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const TemplateField& field = layout.field(first + i);
+    const auto width = static_cast<std::size_t>(field.width);
+    if (const auto* text = std::get_if<std::string_view>(&items[i])) {
+      if (field.kind != TemplateField::Kind::text) return false;
+      texts[i] = {text->data(), std::min(text->size(), width)};
+    } else {
+      if (field.kind != TemplateField::Kind::numeric) return false;
+      const Text& shown = fieldText(first + i, field, items[i]);
+      texts[i] = {shown.data(), shown.size()};
+      if (shown.size() > width) widened += shown.size() - width;
+    }
+  }
+  // The template's line from the first field's literal text (or from the
+  // field itself, where the statement before wrote that text) to the
+  // literal text after the last, its fields blank, moved where fields
+  // widen; then the items over the blanks.
+  const std::string& blank = layout.blankLine();
+  const std::size_t from = waiting_ ? layout.fieldStart(first) : 0;
+  const std::size_t to = layout.filledEnd(first + count - 1);
+  const std::size_t start = formatted_.size();
+  formatted_.resize(start + (to - from) + widened);
+  char* const line = formatted_.data() + start;
+  std::size_t copied = from;  // the blank line's bytes up to here are in place
+  std::size_t shift = 0;  // how far right they stand of where the blank line has them
+  std::size_t places[kMaxLineFields];
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t index = first + i;
+    const auto width = static_cast<std::size_t>(layout.field(index).width);
+    places[i] = layout.fieldStart(index) - from + shift;
+    if (texts[i].size <= width) continue;
+    const std::size_t end = layout.fieldStart(index) + width;
+    std::memcpy(line + (copied - from) + shift, blank.data() + copied, end - copied);
+    copied = end;
+    shift += texts[i].size - width;
+  }
+  std::memcpy(line + (copied - from) + shift, blank.data() + copied, to - copied);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (texts[i].size > 0) std::memcpy(line + places[i], texts[i].data, texts[i].size);
+  }
+  const std::size_t next = first + count;
+  waiting_ = next < layout.fieldCount() ? std::optional<std::size_t>(next) : std::nullopt;
+  return true;
 }
 
 void Console::printLines(std::string_view text) {

@@ -44,6 +44,10 @@ class Console {
   void printText(std::string_view text, Ending ending) { printItem(text, ending); }
   void printInteger(std::int16_t n, Ending ending) { printItem(n, ending); }
   void startTemplate(std::string_view templateText);
+  // A whole statement of formatted items: startTemplate(templateText), then
+  // each item, the last with `ending`, byte for byte. Items that all fit
+  // their fields (a table's row) are put into the template's line in one go.
+  void printFields(std::string_view templateText, std::span<const PrintItem> items, Ending ending);
 
   int cursorRow() { return writeFormattedThenOutput().cursorRow(); }
   int cursorColumn() { return writeFormattedThenOutput().cursorColumn(); }
@@ -66,6 +70,11 @@ class Console {
  private:
   void printPlain(const PrintItem& item);
   void printFormatted(const PrintItem& item);
+  // The text of a number item for field `index`, kept for the same number.
+  const Text& fieldText(std::size_t index, const TemplateField& field, const PrintItem& item);
+  // The items, one a field from the first on, into the template's line;
+  // false, with nothing printed, where one does not fit its field or its kind.
+  bool fillLine(std::span<const PrintItem> items);
   // Writes the formatted text of the statement so far to the output, and
   // gives the output.
   ConsoleOutput& writeFormattedThenOutput();
@@ -83,7 +92,8 @@ class Console {
   // Each numeric field's last number and its text, for a number that
   // comes again (the carried-over columns of a long listing).
   struct FieldMemo {
-    std::variant<std::monostate, std::int16_t, std::uint32_t> number;  // a float by its bits
+    // The number's kind above its bits (an integer's, or a float's): 0 for none.
+    std::uint64_t number = 0;
     Text text;
   };
   std::vector<FieldMemo> memos_;

@@ -109,6 +109,54 @@ TEST(Console, RowsOfSixAndSevenItems) {
             "%100  ASCII Text          %16,777,215   0.0      0   N/A       Text follows:       \r\n");
 }
 
+// A statement of formatted items given at once prints what they print one
+// by one: rows that fit, a number too wide for its field, a text cut to
+// its field, a statement that another goes on from, items beyond the last
+// field, and a kind that does not fit its field.
+TEST(Console, FieldsAtOnceAreTheSameAsItemByItem) {
+  using Items = std::vector<PrintItem>;
+  const struct {
+    std::string_view layout;
+    Items items;
+    Ending ending;
+  } cases[] = {
+      {kRowTemplate, Items{std::int16_t{1}, "Voice Data", 8002.0f, 1.0f, 8000.0f, "Raw 8-bit"}, kEndLine},
+      {kRowTemplate, Items{std::int16_t{1}, "Voice Data", 8002.0f, 1.0f, 8000.0f, "Raw 8-bit"}, kEndLine},
+      {kRowTemplate, Items{std::int16_t{100}, "UNKNOWN:200 and more", 16777215.0f, 0.04f, -3.0f, "Unknown!"},
+       kEndLine},
+      {kRowTemplate, Items{std::int16_t{-32768}, "Marker", 2.0f, 1e30f, std::int16_t{0}, "N/A"},
+       kContinueLine},
+      {kRowTemplate, Items{std::int16_t{2}, "Marker", 2.0f, 0.5f, 8000.0f, "N/A"}, kContinueLine},
+      {"<##>", Items{std::int16_t{1}, std::int16_t{2}}, kEndLine},
+      {"##  \\ \\", Items{std::int16_t{3}, std::int16_t{4}}, kEndLine},
+      {"", Items{std::int16_t{3}}, kEndLine},
+  };
+  RedirectedConsole atOnce;
+  RedirectedConsole oneByOne;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout);
+    int failures[2] = {0, 0};
+    try {
+      atOnce.console.printFields(c.layout, c.items, c.ending);
+      atOnce.console.printText("then", kEndLine);
+    } catch (const Failure& failure) {
+      failures[0] = failure.number();
+    }
+    try {
+      oneByOne.console.startTemplate(c.layout);
+      for (std::size_t i = 0; i < c.items.size(); ++i)
+        oneByOne.console.printItem(c.items[i], i + 1 == c.items.size() ? c.ending : kContinueLine);
+      oneByOne.console.printText("then", kEndLine);
+    } catch (const Failure& failure) {
+      failures[1] = failure.number();
+    }
+    EXPECT_EQ(failures[0], failures[1]);
+    atOnce.console.flush();
+    oneByOne.console.flush();
+    EXPECT_EQ(atOnce.bytes(), oneByOne.bytes());
+  }
+}
+
 TEST(Console, TemplateStaysInForcePastAStatementWithoutLineEnd) {
   RedirectedConsole c;
   c.console.startTemplate(kRowTemplate);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "values/decimal.h"
 
@@ -44,38 +45,50 @@ std::size_t scanTextField(std::string_view text, std::size_t start) {
 
 // Appends `wholeDigits` (without leading zeros, "" for a whole part of
 // zero) as the field shows them, then exactly `field.decimalPlaces` digits
-// of `fraction`.
+// of `fraction`: the field made in one buffer and appended at once.
 void appendDecimal(std::string& out, const TemplateField& field, std::string_view wholeDigits,
                    std::string_view fraction, bool negative) {
   const std::size_t digits = wholeDigits.size();
   const std::size_t commas = field.separators && digits > 0 ? (digits - 1) / 3 : 0;
   const std::size_t width = digits + commas + (negative ? 1 : 0);
   const auto places = static_cast<std::size_t>(field.integerPlaces);
-  // The whole part with its sign and separators, built where it is shown.
-  char whole[64];  // a float has at most 39 whole digits
-  std::size_t length = 0;
-  if (negative) whole[length++] = '-';
-  for (std::size_t i = 0; i < digits && length + 2 < sizeof whole; ++i) {
-    if (commas > 0 && i > 0 && (digits - i) % 3 == 0) whole[length++] = ',';
-    whole[length++] = wholeDigits[i];
-  }
-  if (width <= places) {
-    if (digits == 0 && width < places) whole[length++] = '0';
-    out.append(places - length, ' ');
+  const bool fits = width <= places;
+  const std::size_t shownWidth = fits ? places : width + 1;  // too wide: "%" and the number in full
+  const std::size_t total = shownWidth + (field.decimalPlaces > 0 ? 1 + fraction.size() : 0);
+  char small[128];
+  std::string large;
+  char* const text = total <= sizeof small ? small : (large.resize(total), large.data());
+  std::size_t at = 0;
+  if (fits) {
+    const std::size_t zero = digits == 0 && width < places ? 1 : 0;
+    std::memset(text, ' ', places - width - zero);
+    at = places - width - zero;
   } else {
-    // Too wide for the field: "%" and the number in full, however far it overflows.
-    out += '%';
+    text[at++] = '%';
   }
-  out.append(whole, length);
+  if (negative) text[at++] = '-';
+  for (std::size_t i = 0; i < digits; ++i) {
+    if (commas > 0 && i > 0 && (digits - i) % 3 == 0) text[at++] = ',';
+    text[at++] = wholeDigits[i];
+  }
+  if (fits && digits == 0 && width < places) text[at++] = '0';
   if (field.decimalPlaces > 0) {
-    out += '.';
-    out += fraction;
+    text[at++] = '.';
+    std::memcpy(text + at, fraction.data(), fraction.size());
+    at += fraction.size();
   }
+  out.append(text, at);
 }
 
 // The digits of n, none for 0.
 std::string_view wholeDigitsOf(std::uint64_t n, std::array<char, 24>& buffer) {
   if (n == 0) return {};
+  if (n < 100000) {
+    // The common case, a 16-bit integer's size, without the general conversion.
+    std::size_t at = buffer.size();
+    for (; n > 0; n /= 10) buffer[--at] = static_cast<char>('0' + n % 10);
+    return std::string_view(buffer.data() + at, buffer.size() - at);
+  }
   const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), n).ptr;
   return std::string_view(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
 }
@@ -104,6 +117,13 @@ PrintTemplate::PrintTemplate(std::string_view text) {
     i += length;
   }
   literals_.push_back(std::move(literal));
+  blankLine_ = literals_[0];
+  for (std::size_t f = 0; f < fields_.size(); ++f) {
+    starts_.push_back(blankLine_.size());
+    blankLine_.append(static_cast<std::size_t>(fields_[f].width), ' ');
+    blankLine_ += literals_[f + 1];
+    ends_.push_back(blankLine_.size());
+  }
 }
 
 void appendNumericField(std::string& out, const TemplateField& field, std::int16_t n) {

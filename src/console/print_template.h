@@ -28,9 +28,20 @@ class PrintTemplate {
   // Literal text before field i; literal(fieldCount()) is the text after the last field.
   const std::string& literal(std::size_t i) const { return literals_[i]; }
 
+  // The template filled with blanks where its fields stand, each field as
+  // wide as it is written: the line of items that fit their fields, before
+  // they are put in. Field i starts at fieldStart(i); the line up to field
+  // i and the literal after it ends at filledEnd(i).
+  const std::string& blankLine() const { return blankLine_; }
+  std::size_t fieldStart(std::size_t i) const { return starts_[i]; }
+  std::size_t filledEnd(std::size_t i) const { return ends_[i]; }
+
  private:
   std::vector<TemplateField> fields_;
   std::vector<std::string> literals_;
+  std::string blankLine_;
+  std::vector<std::size_t> starts_;
+  std::vector<std::size_t> ends_;
 };
 
 // Appends the number as a numeric field shows it.

@@ -275,6 +275,13 @@ void FileTable::readBytes(int fileNumber, std::span<char> target) {
 
 int FileTable::readBytesGivingFailure(int fileNumber, std::span<char> target) {
   OpenFile& file = entry(fileNumber);
+  // Most reads are a few bytes of the block read ahead.
+  const std::int64_t held = file.offset - file.bufferOffset;
+  if (held >= 0 && static_cast<std::uint64_t>(held) + target.size() <= file.buffer.size()) {
+    std::memcpy(target.data(), file.buffer.data() + held, target.size());
+    file.offset += static_cast<std::int64_t>(target.size());
+    return 0;
+  }
   std::size_t done = 0;
   if (file.handle < 0) {
     // A file that was gone at its open: empty.

@@ -1,6 +1,8 @@
 #include "voc/block_report.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <string>
 
 #include "failure/failure.h"
@@ -13,6 +15,22 @@ namespace {
 constexpr std::string_view kRowTemplate =
     "##  \\                 \\ #,###,### ###.# ##,###   \\       \\ \\                  \\";
 constexpr std::int16_t kZero = 0;
+
+// "Marker=" and the number, made where it is shown.
+class MarkerText {
+ public:
+  explicit MarkerText(std::int16_t number) {
+    constexpr std::string_view kLead = "Marker=";
+    std::memcpy(text_, kLead.data(), kLead.size());
+    length_ = static_cast<std::size_t>(std::to_chars(text_ + kLead.size(), text_ + sizeof text_, number).ptr -
+                                       text_);
+  }
+  operator std::string_view() const { return {text_, length_}; }
+
+ private:
+  char text_[16];
+  std::size_t length_;
+};
 
 Text repeatText(std::int16_t count) {
   if (count == -1) return "Repeat endlessly.";
@@ -66,13 +84,8 @@ void BlockReport::computeSeconds(std::int32_t count) {
 void BlockReport::printRow(std::int16_t blockNumber, std::string_view name, const PrintItem& bytes,
                            const PrintItem& secs, const PrintItem& rate, std::string_view pack,
                            Ending ending) {
-  console_.startTemplate(kRowTemplate);
-  console_.printInteger(blockNumber, kContinueLine);
-  console_.printText(name, kContinueLine);
-  console_.printItem(bytes, kContinueLine);
-  console_.printItem(secs, kContinueLine);
-  console_.printItem(rate, kContinueLine);
-  console_.printText(pack, ending);
+  const PrintItem items[] = {blockNumber, name, bytes, secs, rate, pack};
+  console_.printFields(kRowTemplate, items, ending);
 }
 
 void BlockReport::reportBlock(const VocBlock& block, std::int16_t blockNumber, VoiceFileState& file) {
@@ -102,7 +115,7 @@ void BlockReport::reportBlock(const VocBlock& block, std::int16_t blockNumber, V
       // The row's statement ends without a line end; the marker text fills
       // the Other field of the same row.
       printRow(blockNumber, "Marker", length, seconds_, sampleRate_, "N/A", kContinueLine);
-      console_.printText("Marker=" + std::to_string(block.markerNumber), kEndLine);
+      console_.printText(MarkerText(block.markerNumber), kEndLine);
       return;
     case kAsciiText:
       printRow(blockNumber, "ASCII Text", length, kZero, kZero, "N/A", kContinueLine);
