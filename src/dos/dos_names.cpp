@@ -1,32 +1,33 @@
 #include "dos/dos_names.h"
 
+#include <algorithm>
+
 #include "values/name_characters.h"
 #include "values/text.h"
 
 namespace quentar {
 namespace {
 
-// Name and extension padded to 8 and 3 characters.
-std::string padded(std::string_view name, bool isPattern) {
+// Name and extension padded to 8 and 3 characters; in a pattern, "*"
+// fills the rest of its part with "?".
+std::array<char, 11> padded(std::string_view name, bool isPattern) {
+  std::array<char, 11> out;
+  out.fill(' ');
   const auto dot = name.find('.');
-  std::string_view base = name.substr(0, dot);
-  std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  std::string out;
-  auto add = [&](std::string_view part, std::size_t width) {
-    std::string field;
-    for (char c : part) {
-      if (field.size() == width) break;
-      if (isPattern && c == '*') {
-        field.resize(width, '?');
-        break;
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  const auto add = [&](std::string_view part, std::size_t at, std::size_t width) {
+    for (std::size_t i = 0; i < part.size() && i < width; ++i) {
+      if (isPattern && part[i] == '*') {
+        std::fill(out.begin() + static_cast<std::ptrdiff_t>(at + i),
+                  out.begin() + static_cast<std::ptrdiff_t>(at + width), '?');
+        return;
       }
-      field += c;
+      out[at + i] = part[i];
     }
-    field.resize(width, ' ');
-    out += field;
   };
-  add(base, 8);
-  add(ext, 3);
+  add(base, 0, 8);
+  add(ext, 8, 3);
   return out;
 }
 
@@ -50,10 +51,15 @@ bool isValidDosName(std::string_view name) {
 }
 
 bool matchesDosPattern(std::string_view pattern, std::string_view name) {
-  const std::string p = padded(pattern, true);
-  const std::string n = padded(name, false);
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    if (p[i] != '?' && p[i] != n[i]) return false;
+  return DosPattern(pattern).matches(name);
+}
+
+DosPattern::DosPattern(std::string_view pattern) : padded_(padded(pattern, true)) {}
+
+bool DosPattern::matches(std::string_view name) const {
+  const std::array<char, 11> n = padded(name, false);
+  for (std::size_t i = 0; i < padded_.size(); ++i) {
+    if (padded_[i] != '?' && padded_[i] != n[i]) return false;
   }
   return true;
 }

@@ -3,6 +3,7 @@
 // "*" and "?" against a name (the aliases of the others: dos_aliases.h).
 
 #include <algorithm>
+#include <array>
 #include <compare>
 #include <cstdint>
 #include <cstring>
@@ -41,5 +42,15 @@ bool isValidDosName(std::string_view name);
 // DOS matching of one name against the last component of an expanded pattern:
 // name and extension separately, "?" any character or none, "*" the rest.
 bool matchesDosPattern(std::string_view pattern, std::string_view name);
+
+// The same pattern for many names: laid out once.
+class DosPattern {
+ public:
+  explicit DosPattern(std::string_view pattern);
+  bool matches(std::string_view name) const;
+
+ private:
+  std::array<char, 11> padded_;
+};
 
 }  // namespace quentar

@@ -25,6 +25,29 @@ class Expansion {
   // The failure met, 0 while none: the characters after it are not taken.
   int failure() const { return failure_; }
 
+  // Takes "\", `directory` (an expanded path of the drive, without its
+  // drive and root) and "\" at once, as take() would one by one.
+  void takeDirectory(std::string_view directory) {
+    take('\\');
+    if (directory.empty() || failure_ != 0) return;
+    if (out_.size() + directory.size() + 1 > kMaxExpandedLength) {
+      for (char c : directory) take(upperCaseLetter(c));
+      take('\\');
+      return;
+    }
+    for (std::size_t i = 0; i < directory.size(); ++i) {
+      const char c = directory[i];
+      if (isSeparator(c)) {
+        starts_.push_back(componentStart_);
+        componentStart_ = out_.size() + 1;
+      }
+      out_ += isSeparator(c) ? c : upperCaseLetter(c);
+    }
+    starts_.push_back(componentStart_);
+    out_ += '\\';
+    componentStart_ = out_.size();
+  }
+
   void take(char c) {
     if (failure_ != 0) return;
     if (isSeparator(c)) {
@@ -122,15 +145,10 @@ std::string expandName(std::string_view name, const std::function<std::string()>
   }
   if (drive != kOnlyDrive) raiseFailure(kDeviceUnavailable);
 
-  std::string path;
-  if (rest.empty() || !isSeparator(rest.front())) {
-    const std::string current = currentDirectory();
-    path = current.empty() ? "\\" : "\\" + current + "\\";
-  }
-  path += rest;
-
   Expansion expansion(drive);
-  for (char c : path) expansion.take(upperCaseLetter(c));
+  // The current directory's path is expanded already: it is taken whole.
+  if (rest.empty() || !isSeparator(rest.front())) expansion.takeDirectory(currentDirectory());
+  for (char c : rest) expansion.take(upperCaseLetter(c));
   std::string expanded = expansion.finish();
   if (expansion.failure() != 0) raiseFailure(expansion.failure());
   return expanded;

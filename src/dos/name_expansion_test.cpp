@@ -27,6 +27,8 @@ TEST(NameExpansion, Expands) {
       {"", "", "C:\\"},
       {"WORK", ".\\X", "C:\\WORK\\X"},
       {"WORK\\SUB", "..\\X", "C:\\WORK\\X"},
+      {"WORK\\SUB\\DEEP", "..\\..\\X", "C:\\WORK\\X"},
+      {"WORK\\SUB", "..\\..", "C:\\"},
       {"WORK", "..", "C:\\"},
       {"WORK", ".", "C:\\WORK\\"},
       {"WORK", "SOUNDS\\", "C:\\WORK\\SOUNDS\\"},
@@ -56,6 +58,7 @@ TEST(NameExpansion, Rejects) {
       {"1:X", kDeviceUnavailable},
   };
   for (const auto& c : cases) EXPECT_FAILURE(expandIn("", c.name), c.failure);
+  EXPECT_FAILURE(expandIn("WORK\\SUB", "..\\..\\.."), kBadFileName);  // above the root
 }
 
 TEST(NameExpansion, LengthLimit) {
@@ -65,6 +68,11 @@ TEST(NameExpansion, LengthLimit) {
   name.resize(126);
   EXPECT_EQ(expandIn("", name).size(), 129u);
   EXPECT_FAILURE(expandIn("", name + "X"), kBadFileName);
+  // The same where the current directory holds most of them.
+  const std::string current = name.substr(0, 124);
+  EXPECT_EQ(expandIn(current, "X").size(), 129u);
+  EXPECT_FAILURE(expandIn(current, "XY"), kBadFileName);
+  EXPECT_FAILURE(expandIn(current + "ABCDE", "X"), kBadFileName);
 }
 
 TEST(NameExpansion, CurrentDirectoryThatCannotBeTold) {

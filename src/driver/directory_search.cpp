@@ -15,9 +15,11 @@ void DirectorySearch::addMatching(std::string_view pattern) {
   const std::string_view last = lastComponent(expanded);
   const auto first = static_cast<std::ptrdiff_t>(matches_.size());
   if (const DirectoryView* view = fileSystem_.directory(directoryPart(expanded), current)) {
+    const DosPattern wanted(last);
     const auto matches = [&](const DosEntry& entry) {
-      return entry.regularFile && entry.hostName.front() != '.' && matchesDosPattern(last, entry.dosName);
+      return entry.regularFile && entry.hostName.front() != '.' && wanted.matches(entry.dosName);
     };
+    // Counted first: the names take no more room than they need.
     std::size_t count = 0;
     for (const DosEntry& entry : view->entries()) {
       if (matches(entry)) ++count;
