@@ -404,7 +404,7 @@ void FileTable::overwriteOrReplace(OpenFile& file) {
   if (dumpCut_) dumpCut_->hold(file.handle);
 }
 
-int FileTable::cutAndClose(OpenFile& file) {
+int FileTable::cutAndClose(const OpenFile& file) {
   int result = 0;
   if (file.overwritten) {
     if (file.writtenEnd < file.sizeBefore)

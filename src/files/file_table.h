@@ -188,7 +188,7 @@ class FileTable {
   void overwriteOrReplace(OpenFile& file);
   // Cuts a file written over at the end of its bytes written and lets go
   // of its handle; gives the cut's negated error.
-  int cutAndClose(OpenFile& file);
+  int cutAndClose(const OpenFile& file);
   // Notes a failure and its file for the report; gives its number.
   int note(int failure, const std::string& dosPath, const std::string& hostPath, int systemError);
   int noteSystem(int systemError, bool whileWriting, const OpenFile& file);
