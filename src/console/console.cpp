@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "failure/failure.h"
@@ -10,6 +11,34 @@
 
 namespace quentar {
 namespace {
+
+// Copies a few bytes (a field's text) without a call where it can.
+void copyBytes(char* to, const char* from, std::size_t size) {
+  if (size >= 8 && size <= 16) {
+    std::uint64_t head;
+    std::uint64_t tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + size - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + size - 8, &tail, 8);
+  } else if (size >= 4 && size < 8) {
+    std::uint32_t head;
+    std::uint32_t tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + size - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + size - 4, &tail, 4);
+  } else if (size > 0 && size < 4) {
+    const char first = from[0];
+    const char middle = from[size / 2];
+    const char last = from[size - 1];
+    to[0] = first;
+    to[size / 2] = middle;
+    to[size - 1] = last;
+  } else if (size > 16) {
+    std::memcpy(to, from, size);
+  }
+}
 
 // The most fields a statement's items fill in one go.
 constexpr std::size_t kMaxLineFields = 8;
@@ -93,7 +122,16 @@ const Text& Console::fieldText(std::size_t index, const TemplateField& field, co
   const std::uint64_t number =
       n ? (std::uint64_t{1} << 32) | static_cast<std::uint16_t>(*n)
         : (std::uint64_t{2} << 32) | std::bit_cast<std::uint32_t>(std::get<float>(item));
-  if (memo.number != number) {
+  if (memo.number == number) return memo.text;
+  if (n && field.decimalPlaces == 0 && number == memo.number + 1 && *n > 0 && !memo.text.empty() &&
+      memo.text.back() >= '0' && memo.text.back() < '9') {
+    // The next whole number, its last digit not 9: the same text with that
+    // digit one up (a listing's block numbers).
+    ++memo.text.back();
+    memo.number = number;
+    return memo.text;
+  }
+  {
     memo.text.clear();
     if (n) {
       appendNumericField(memo.text, field, *n);
@@ -170,7 +208,7 @@ bool Console::fillLine(std::span<const PrintItem> items) {
   }
   std::memcpy(line + (copied - from) + shift, blank.data() + copied, to - copied);
   for (std::size_t i = 0; i < count; ++i) {
-    if (texts[i].size > 0) std::memcpy(line + places[i], texts[i].data, texts[i].size);
+    copyBytes(line + places[i], texts[i].data, texts[i].size);
   }
   const std::size_t next = first + count;
   waiting_ = next < layout.fieldCount() ? std::optional<std::size_t>(next) : std::nullopt;

@@ -157,6 +157,26 @@ TEST(Console, FieldsAtOnceAreTheSameAsItemByItem) {
   }
 }
 
+// A field's number text is kept for the next row: numbers that count up
+// (a listing's block numbers) show as they do alone, across 9 to 10, 99 to
+// 100, 999 to 1,000 and the overflowing form.
+TEST(Console, ANumberCountingUpShowsAsItDoesAlone) {
+  for (const std::string_view layout : {"<#,###>", "<##>", "<###.#>"}) {
+    SCOPED_TRACE(layout);
+    const PrintTemplate parsed{layout};
+    RedirectedConsole counting;
+    std::string expected;
+    for (int n = -3; n <= 32767; n = n == 1200 ? 32760 : n + 1) {
+      counting.console.startTemplate(layout);
+      counting.console.printInteger(static_cast<std::int16_t>(n), kEndLine);
+      expected += "<";
+      appendNumericField(expected, parsed.field(0), static_cast<std::int16_t>(n));
+      expected += ">\r\n";
+    }
+    EXPECT_EQ(counting.bytes(), expected);
+  }
+}
+
 TEST(Console, TemplateStaysInForcePastAStatementWithoutLineEnd) {
   RedirectedConsole c;
   c.console.startTemplate(kRowTemplate);
