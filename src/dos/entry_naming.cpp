@@ -48,10 +48,11 @@ std::string dosNameOf(const HostNameList& hostNames, std::size_t which, const Cr
       from.push_back(i);
     }
     DosNameBook book(std::move(text));
+    book.reserve(members);
     for (const NameRef ref : refs) book.addUnnamed(ref);
     const CreationKeys keys = [&](std::size_t i) { return creationKeys(from[i]); };
     // A filter of length 0 admits every stem.
-    const std::uint32_t highest = nameAdmitted(book, keys, filter);
+    const std::uint32_t highest = nameAdmitted(book, keys, filter, at);
     if ((length == 0 || highest < limit) && !book.dosName(at).empty()) return std::string(book.dosName(at));
   }
   return {};

@@ -27,15 +27,20 @@ struct AliasGroup {
 // Names the unnamed entries of a book.
 class Naming {
  public:
+  // `target`, where not kNone: only that entry's name is wanted, and the
+  // naming stops once it is given (what is given after it never bears on it).
   Naming(DosNameBook& book, const CreationKeys& creationKeys, const DosNameBook& earlier,
-         const StemFilter* filter)
-      : book_(book), creationKeys_(creationKeys), earlier_(earlier), filter_(filter) {}
+         const StemFilter* filter, std::uint32_t target = kNone)
+      : book_(book), creationKeys_(creationKeys), earlier_(earlier), filter_(filter), target_(target) {}
 
   // The highest alias number given.
   std::uint32_t run() {
     PageVector<std::uint32_t> aliased = nameValidOnes();
+    if (target_ != kNone && !book_.dosName(target_).empty()) return 0;
     groupAliased(aliased);
     PageVector<std::uint32_t>().swap(aliased);
+    // Every group is given one base at most: the table never grows.
+    givenBases_.reserve(groups_.size());
     tryKnownAliasBases();
     numberGroups();
     std::uint32_t highest = 0;
@@ -151,6 +156,7 @@ class Naming {
         group = &groups_.back();
       }
       const auto link = static_cast<std::uint32_t>(links_.size());
+      if (i == target_) targetGroup_ = static_cast<std::uint32_t>(group - groups_.data());
       links_.push_back({i, kNone});
       if (group->head == kNone)
         group->head = link;
@@ -232,6 +238,7 @@ class Naming {
       if (end - start == 1) {
         for (std::uint32_t n = 1; !give(open[start], n); ++n) {
         }
+        if (open[start] == targetGroup_) return;
       } else {
         for (std::size_t k = start; k < end; ++k) {
           const AliasGroup& group = groups_[open[k]];
@@ -245,19 +252,31 @@ class Naming {
       }
       start = end;
     }
-    std::sort(competing.begin(), competing.end(), [this](const Competitor& a, const Competitor& b) {
+    const auto before = [this](const Competitor& a, const Competitor& b) {
       if (a.created < b.created) return true;
       if (b.created < a.created) return false;
       const AliasGroup& x = groups_[a.group];
       const AliasGroup& y = groups_[b.group];
       if (baseOf(x) != baseOf(y)) return baseOf(x) < baseOf(y);
       return filesBefore(x, y);
-    });
+    };
+    if (targetGroup_ != kNone) {
+      // Only the competitors numbered before the target's group bear on it.
+      const auto own = std::find_if(competing.begin(), competing.end(),
+                                    [this](const Competitor& c) { return c.group == targetGroup_; });
+      if (own == competing.end()) return;
+      const Competitor target = *own;
+      competing.erase(std::remove_if(competing.begin(), competing.end(),
+                                     [&](const Competitor& c) { return before(target, c); }),
+                      competing.end());
+    }
+    std::sort(competing.begin(), competing.end(), before);
     std::vector<std::uint32_t> next(stems, 1);
     for (const Competitor& competitor : competing) {
       std::uint32_t n = next[competitor.stemSlot];
       while (!give(competitor.group, n)) ++n;
       next[competitor.stemSlot] = n + 1;
+      if (competitor.group == targetGroup_) return;
     }
   }
 
@@ -274,6 +293,8 @@ class Naming {
   PageVector<AliasGroup> groups_;
   PageVector<Link> links_;  // each group's files in ascending order of host names
   IndexTable givenBases_;  // groups by the alias base given
+  std::uint32_t target_;
+  std::uint32_t targetGroup_ = kNone;
 };
 
 }  // namespace
@@ -285,9 +306,10 @@ void nameEntries(DosNameBook& book, const CreationKeys& creationKeys, const DosN
   naming.noteAliasBases();
 }
 
-std::uint32_t nameAdmitted(DosNameBook& book, const CreationKeys& creationKeys, const StemFilter& filter) {
+std::uint32_t nameAdmitted(DosNameBook& book, const CreationKeys& creationKeys, const StemFilter& filter,
+                           std::optional<std::size_t> only) {
   const DosNameBook none;
-  Naming naming(book, creationKeys, none, &filter);
+  Naming naming(book, creationKeys, none, &filter, only ? static_cast<std::uint32_t>(*only) : kNone);
   return naming.run();
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "dos/creation_order.h"
 #include "dos/dos_name_book.h"
@@ -35,7 +36,10 @@ struct StemFilter {
 void nameEntries(DosNameBook& book, const CreationKeys& creationKeys, const DosNameBook& earlier);
 
 // Names the unnamed entries of `book` whose stems `filter` admits, as a
-// fresh book: gives the highest alias number given.
-std::uint32_t nameAdmitted(DosNameBook& book, const CreationKeys& creationKeys, const StemFilter& filter);
+// fresh book: gives the highest alias number given. With `only`, the entry
+// at that position is named as the whole naming names it, and the naming
+// stops there: entries named after it may stay unnamed.
+std::uint32_t nameAdmitted(DosNameBook& book, const CreationKeys& creationKeys, const StemFilter& filter,
+                           std::optional<std::size_t> only = std::nullopt);
 
 }  // namespace quentar

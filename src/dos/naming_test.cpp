@@ -205,6 +205,40 @@ TEST(DosAliases, OneEntryNamedAsTheWholeDirectoryNamesIt) {
   }
 }
 
+// Larger tables of the same: kinds that share five, four and three
+// letters with numbers past 9 and 99, bases with several extensions, own
+// names and case twins in the way, made in a scrambled order with ties.
+TEST(DosAliases, EveryEntryOfScrambledTablesNamedAloneAsInTheWhole) {
+  const char* const kinds[] = {"take number ", "take nap ", "taken ", "tak ", "tape deck ", "TAKE"};
+  const char* const extensions[] = {".voc", ".wav", ".sds", ""};
+  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    std::uint32_t state = seed * 2654435761u;
+    const auto next = [&state](std::uint32_t below) {
+      state = state * 1664525u + 1013904223u;
+      return (state >> 8) % below;
+    };
+    std::vector<std::string> names;
+    const int count = seed % 2 == 0 ? 140 : 60;
+    for (int i = 0; i < count; ++i) {
+      std::string name = std::string(kinds[next(6)]) + std::to_string(next(120));
+      name += extensions[next(4)];
+      names.push_back(name);
+    }
+    names.push_back("TAKENU~2.VOC");
+    names.push_back("TAKE1.VOC");
+    names.push_back("take1.voc");
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::vector<std::int64_t> made(names.size());
+    for (auto& time : made) time = static_cast<std::int64_t>(next(40));  // ties among them
+    const CreationKeys keys = [&](std::size_t i) { return CreationKey{true, 0, made[i], 0}; };
+    DosNameBook book;
+    const std::vector<std::string> all = assignDosNames(names, keys, book);
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(dosNameOf(names, i, keys), all[i]) << names[i];
+  }
+}
+
 // A host base that had to take a second alias base keeps its first for
 // the files that come later.
 TEST(DosAliases, AHostBaseKeepsItsFirstAliasBase) {
