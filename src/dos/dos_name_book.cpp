@@ -3,6 +3,7 @@
 namespace quentar {
 
 std::optional<std::size_t> DosNameBook::findDos(std::string_view dosName) const {
+  if (byDos_.size() == 0) return std::nullopt;  // nothing named yet: no name to hash
   return byDos_.find(nameHash(dosName), [&](std::uint32_t i) { return entries_[i].dos.view() == dosName; });
 }
 
@@ -31,7 +32,8 @@ std::optional<std::string_view> DosNameBook::dosNameOf(std::string_view hostName
 }
 
 bool DosNameBook::given(std::string_view dosName) const {
-  return findDos(dosName) || std::binary_search(gone_.begin(), gone_.end(), DosName(dosName));
+  return findDos(dosName) ||
+         (!gone_.empty() && std::binary_search(gone_.begin(), gone_.end(), DosName(dosName)));
 }
 
 void DosNameBook::addUnnamed(NameRef hostName) {
@@ -69,6 +71,7 @@ std::string_view DosNameBook::noteBase(const Note& note) const {
 }
 
 std::optional<HostBase> DosNameBook::hostBaseOf(std::string_view dosBase) const {
+  if (notes_.empty()) return std::nullopt;
   const auto found = notesByDosBase_.find(nameHash(dosBase),
                                           [&](std::uint32_t k) { return notes_[k].dosBase() == dosBase; });
   if (!found) return std::nullopt;

@@ -24,6 +24,16 @@ struct AliasGroup {
   std::uint32_t tail = kNone;
 };
 
+// A stem's first eight characters as a number that orders as they do.
+std::uint64_t stemKey(const DosName& stem) {
+  const std::string_view text = stem.view();
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    key = key << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
+  }
+  return key;
+}
+
 // Names the unnamed entries of a book.
 class Naming {
  public:
@@ -218,13 +228,27 @@ class Naming {
   // A stem with one base takes the first free number; the bases of stems
   // that several compete for are numbered in the order they were made.
   void numberGroups() {
-    PageVector<std::uint32_t> open;
+    // The open groups by stem, then by position; a stem's first eight
+    // characters as one number decide without a string compare.
+    struct Open {
+      std::uint64_t key;
+      std::uint32_t group;
+    };
+    PageVector<Open> byStem;
     for (std::uint32_t g = 0; g < groups_.size(); ++g) {
-      if (groups_[g].number == 0) open.push_back(g);
+      if (groups_[g].number == 0) byStem.push_back({stemKey(groups_[g].stem), g});
     }
-    std::sort(open.begin(), open.end(), [this](std::uint32_t a, std::uint32_t b) {
-      return groups_[a].stem != groups_[b].stem ? groups_[a].stem < groups_[b].stem : a < b;
+    std::sort(byStem.begin(), byStem.end(), [this](const Open& a, const Open& b) {
+      if (a.key != b.key) return a.key < b.key;
+      const DosName& x = groups_[a.group].stem;
+      const DosName& y = groups_[b.group].stem;
+      if ((x.view().size() > 8 || y.view().size() > 8) && x != y) return x < y;
+      return a.group < b.group;
     });
+    PageVector<std::uint32_t> open;
+    open.reserve(byStem.size());
+    for (const Open& entry : byStem) open.push_back(entry.group);
+    PageVector<Open>().swap(byStem);
     struct Competitor {
       Made created;
       std::uint32_t group;
