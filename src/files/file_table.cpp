@@ -361,6 +361,18 @@ FileTable::WriteOutcome FileTable::writeBytesGivingFailure(int fileNumber, std::
   return outcome;
 }
 
+std::span<const char> FileTable::held(int fileNumber) {
+  const OpenFile& file = entry(fileNumber);
+  const std::int64_t at = file.offset - file.bufferOffset;
+  if (at < 0 || at >= static_cast<std::int64_t>(file.buffer.size())) return {};
+  return {file.buffer.data() + at, file.buffer.size() - static_cast<std::size_t>(at)};
+}
+
+void FileTable::advance(int fileNumber, std::size_t count) {
+  OpenFile& file = entry(fileNumber);
+  file.offset += static_cast<std::int64_t>(std::min(count, held(fileNumber).size()));
+}
+
 void FileTable::setPosition(int fileNumber, std::int64_t position) {
   OpenFile& file = entry(fileNumber);
   if (position < 1) raiseFailure(kBadRecordNumber);

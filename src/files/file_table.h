@@ -140,6 +140,10 @@ class FileTable {
     int failure = 0;
   };
   WriteOutcome writeBytesGivingFailure(int fileNumber, std::span<const char> source);
+  // The bytes from the current position on that the read-ahead block holds
+  // already, none read for it (perhaps none); `advance` goes past some of them.
+  std::span<const char> held(int fileNumber);
+  void advance(int fileNumber, std::size_t count);
   void setPosition(int fileNumber, std::int64_t position);
   std::int32_t nextPosition(int fileNumber) const;
   // Fails with the failure of an error that the host reports at close.

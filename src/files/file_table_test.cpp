@@ -46,6 +46,26 @@ TEST_F(FileTableTest, OpeningAMissingNameCreatesAnEmptyFile) {
   EXPECT_EQ(read("NEW.DAT"), "");
 }
 
+// What the read-ahead holds is looked at without a read, and gone past.
+TEST_F(FileTableTest, TheBytesReadAheadAreSeenWithoutARead) {
+  write("TEN", "0123456789");
+  files.openBinaryFile("TEN", 1);
+  EXPECT_TRUE(files.held(1).empty());  // nothing read yet
+  std::array<char, 1> first{};
+  files.readBytes(1, first);
+  const int reads = host.calls(HostCall::read);
+  EXPECT_EQ(std::string(files.held(1).data(), files.held(1).size()), "123456789");
+  files.advance(1, 3);
+  EXPECT_EQ(files.nextPosition(1), 5);
+  EXPECT_EQ(std::string(files.held(1).data(), files.held(1).size()), "456789");
+  files.advance(1, 100);  // no further than what is held
+  EXPECT_EQ(files.nextPosition(1), 11);
+  EXPECT_TRUE(files.held(1).empty());
+  files.setPosition(1, 2);
+  EXPECT_EQ(std::string(files.held(1).data(), files.held(1).size()), "123456789");
+  EXPECT_EQ(host.calls(HostCall::read), reads);
+}
+
 TEST_F(FileTableTest, ReadsPastTheEndDeliverZeros) {
   write("TEN", "0123456789");
   files.openBinaryFile("TEN", 1);

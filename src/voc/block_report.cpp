@@ -82,10 +82,16 @@ void BlockReport::computeSeconds(std::int32_t count) {
 }
 
 void BlockReport::printRow(std::int16_t blockNumber, std::string_view name, const PrintItem& bytes,
-                           const PrintItem& secs, const PrintItem& rate, std::string_view pack,
-                           Ending ending) {
+                           const PrintItem& secs, const PrintItem& rate, std::string_view pack) {
   const PrintItem items[] = {blockNumber, name, bytes, secs, rate, pack};
-  console_.printFields(kRowTemplate, items, ending);
+  console_.printFields(kRowTemplate, items, kEndLine);
+}
+
+void BlockReport::printRow(std::int16_t blockNumber, std::string_view name, const PrintItem& bytes,
+                           const PrintItem& secs, const PrintItem& rate, std::string_view pack,
+                           std::string_view other) {
+  const PrintItem items[] = {blockNumber, name, bytes, secs, rate, pack, other};
+  console_.printFields(kRowTemplate, items, kEndLine);
 }
 
 void BlockReport::reportBlock(const VocBlock& block, std::int16_t blockNumber, VoiceFileState& file) {
@@ -94,47 +100,43 @@ void BlockReport::reportBlock(const VocBlock& block, std::int16_t blockNumber, V
   const auto wholeLength = static_cast<std::int32_t>(length);
   switch (block.type) {
     case kTerminator:
-      printRow(blockNumber, "Terminator", kZero, kZero, kZero, "N/A", kEndLine);
+      printRow(blockNumber, "Terminator", kZero, kZero, kZero, "N/A");
       return;
     case kVoiceData:
       computeRate(block.timeConstant);
       computeSeconds(wholeLength);
       packText_ = packTextOf(block.packMethod);
-      printRow(blockNumber, "Voice Data", length, seconds_, sampleRate_, packText_, kEndLine);
+      printRow(blockNumber, "Voice Data", length, seconds_, sampleRate_, packText_);
       reportVoiceStatus(block, file);
       return;
     case kVoiceContinuation:
-      printRow(blockNumber, "Voice Continuation", length, seconds_, sampleRate_, packText_, kEndLine);
+      printRow(blockNumber, "Voice Continuation", length, seconds_, sampleRate_, packText_);
       return;
     case kSilence:
       computeRate(block.timeConstant);
       computeSeconds(block.silenceCount);
-      printRow(blockNumber, "Silence", length, seconds_, sampleRate_, "N/A", kEndLine);
+      printRow(blockNumber, "Silence", length, seconds_, sampleRate_, "N/A");
       return;
     case kMarker:
-      // The row's statement ends without a line end; the marker text fills
-      // the Other field of the same row.
-      printRow(blockNumber, "Marker", length, seconds_, sampleRate_, "N/A", kContinueLine);
-      console_.printText(MarkerText(block.markerNumber), kEndLine);
+      // The marker text fills the Other field of the same row.
+      printRow(blockNumber, "Marker", length, seconds_, sampleRate_, "N/A", MarkerText(block.markerNumber));
       return;
     case kAsciiText:
-      printRow(blockNumber, "ASCII Text", length, kZero, kZero, "N/A", kContinueLine);
-      console_.printText("Text follows:", kEndLine);
+      printRow(blockNumber, "ASCII Text", length, kZero, kZero, "N/A", "Text follows:");
       console_.printText("    " + block.text, kEndLine);
       return;
     case kRepeat:
-      printRow(blockNumber, "Repeat", length, kZero, kZero, "N/A", kContinueLine);
-      console_.printText(repeatText(block.repeatCount), kEndLine);
+      printRow(blockNumber, "Repeat", length, kZero, kZero, "N/A", repeatText(block.repeatCount));
       return;
     case kEndRepeat:
-      printRow(blockNumber, "End Repeat", length, kZero, kZero, "N/A", kEndLine);
+      printRow(blockNumber, "End Repeat", length, kZero, kZero, "N/A");
       return;
     default:
       computeRate(block.timeConstant);
       computeSeconds(wholeLength);
       packText_ = packTextOf(block.packMethod);
-      printRow(blockNumber, "UNKNOWN:" + std::to_string(block.type), length, seconds_, sampleRate_, packText_,
-               kEndLine);
+      printRow(blockNumber, "UNKNOWN:" + std::to_string(block.type), length, seconds_, sampleRate_,
+               packText_);
       return;
   }
 }

@@ -38,7 +38,10 @@ class BlockReport {
   void computeRate(std::uint8_t timeConstant);
   void computeSeconds(std::int32_t count);
   void printRow(std::int16_t blockNumber, std::string_view name, const PrintItem& bytes,
-                const PrintItem& secs, const PrintItem& rate, std::string_view pack, Ending ending);
+                const PrintItem& secs, const PrintItem& rate, std::string_view pack);
+  // The same row with its Other field: one statement of the seven items.
+  void printRow(std::int16_t blockNumber, std::string_view name, const PrintItem& bytes,
+                const PrintItem& secs, const PrintItem& rate, std::string_view pack, std::string_view other);
   void reportVoiceStatus(const VocBlock& block, VoiceFileState& file);
 
   Console& console_;

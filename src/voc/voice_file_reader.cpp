@@ -54,17 +54,48 @@ VocBlock readBlockFields(FileTable& files, int fileNumber, std::uint8_t type, fl
   return block;
 }
 
+// A length of three bytes, the lowest first.
+float length24(const char* bytes) {
+  const auto byte = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]));
+  };
+  return static_cast<float>(byte(2) * 65536 + byte(1) * 256 + byte(0));
+}
+
+struct BlockStart {
+  std::uint8_t type = kTerminator;
+  float length = 0;
+};
+
+// A block's type and, but for the terminator, its length: from the bytes
+// read ahead where they hold all four.
+BlockStart readBlockStart(FileTable& files, int fileNumber) {
+  const std::span<const char> held = files.held(fileNumber);
+  if (held.size() >= 4) {
+    const auto type = static_cast<std::uint8_t>(held[0]);
+    if (type == kTerminator) {
+      files.advance(fileNumber, 1);
+      return {};
+    }
+    const float length = length24(held.data() + 1);
+    files.advance(fileNumber, 4);
+    return {type, length};
+  }
+  const std::uint8_t type = readByte(files, fileNumber);
+  if (type == kTerminator) return {};
+  return {type, readLength24(files, fileNumber)};
+}
+
 // The blocks from the first to the terminator, or the first alone after Escape.
 void walkBlocks(FileTable& files, BlockReport& report, VoiceFileState& file, bool escapePressed) {
   std::int16_t blockNumber = 0;
   for (;;) {
     blockNumber = static_cast<std::int16_t>(blockNumber + 1);
-    const std::uint8_t type = readByte(files, file.inputFile);
+    const auto [type, length] = readBlockStart(files, file.inputFile);
     if (type == kTerminator) {
       report.reportBlock(VocBlock{}, blockNumber, file);
       return;
     }
-    const float length = readLength24(files, file.inputFile);
     const std::int64_t payloadStart = files.nextPosition(file.inputFile);
     const VocBlock block = readBlockFields(files, file.inputFile, type, length);
     report.reportBlock(block, blockNumber, file);
@@ -78,10 +109,7 @@ void walkBlocks(FileTable& files, BlockReport& report, VoiceFileState& file, boo
 float readLength24(FileTable& files, int fileNumber) {
   std::array<char, 3> bytes{};
   files.readBytes(fileNumber, bytes);
-  const auto byte = [&](std::size_t i) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]));
-  };
-  return static_cast<float>(byte(2) * 65536 + byte(1) * 256 + byte(0));
+  return length24(bytes.data());
 }
 
 void inspectVoiceFile(Console& console, FileTable& files, BlockReport& report, int inputFile,
