@@ -123,13 +123,18 @@ const Text& Console::fieldText(std::size_t index, const TemplateField& field, co
       n ? (std::uint64_t{1} << 32) | static_cast<std::uint16_t>(*n)
         : (std::uint64_t{2} << 32) | std::bit_cast<std::uint32_t>(std::get<float>(item));
   if (memo.number == number) return memo.text;
-  if (n && field.decimalPlaces == 0 && number == memo.number + 1 && *n > 0 && !memo.text.empty() &&
-      memo.text.back() >= '0' && memo.text.back() < '9') {
-    // The next whole number, its last digit not 9: the same text with that
-    // digit one up (a listing's block numbers).
-    ++memo.text.back();
-    memo.number = number;
-    return memo.text;
+  if (n && field.decimalPlaces == 0 && number == memo.number + 1 && !memo.text.empty()) {
+    // The next whole number, where only its last digit changes: the same
+    // text with that digit one up (one down below zero): a listing's block
+    // numbers.
+    char& last = memo.text.back();
+    const bool up = *n > 0 && last >= '0' && last < '9';
+    const bool down = *n < 0 && last > '0' && last <= '9';
+    if (up || down) {
+      last = static_cast<char>(up ? last + 1 : last - 1);
+      memo.number = number;
+      return memo.text;
+    }
   }
   {
     memo.text.clear();

@@ -158,15 +158,16 @@ TEST(Console, FieldsAtOnceAreTheSameAsItemByItem) {
 }
 
 // A field's number text is kept for the next row: numbers that count up
-// (a listing's block numbers) show as they do alone, across 9 to 10, 99 to
-// 100, 999 to 1,000 and the overflowing form.
+// (a listing's block numbers, past 32,767 from -32,768 on) show as they do
+// alone, across 9 to 10, 99 to 100, 999 to 1,000, -10 to -9, -1 to 0 and
+// the overflowing form.
 TEST(Console, ANumberCountingUpShowsAsItDoesAlone) {
   for (const std::string_view layout : {"<#,###>", "<##>", "<###.#>"}) {
     SCOPED_TRACE(layout);
     const PrintTemplate parsed{layout};
     RedirectedConsole counting;
     std::string expected;
-    for (int n = -3; n <= 32767; n = n == 1200 ? 32760 : n + 1) {
+    for (int n = -32768; n <= 32767; n = n == -32700 ? -1200 : n == 1200 ? 32760 : n + 1) {
       counting.console.startTemplate(layout);
       counting.console.printInteger(static_cast<std::int16_t>(n), kEndLine);
       expected += "<";
