@@ -123,7 +123,9 @@ const Text& Console::fieldText(std::size_t index, const TemplateField& field, co
       n ? (std::uint64_t{1} << 32) | static_cast<std::uint16_t>(*n)
         : (std::uint64_t{2} << 32) | std::bit_cast<std::uint32_t>(std::get<float>(item));
   if (memo.number == number) return memo.text;
-  if (n && field.decimalPlaces == 0 && number == memo.number + 1 && !memo.text.empty()) {
+  const bool nextOfLast = n && memo.number >> 32 == 1 &&
+                          *n == static_cast<std::int16_t>(static_cast<std::uint16_t>(memo.number)) + 1;
+  if (nextOfLast && field.decimalPlaces == 0 && !memo.text.empty()) {
     // The next whole number, where only its last digit changes: the same
     // text with that digit one up (one down below zero): a listing's block
     // numbers.

@@ -158,7 +158,7 @@ TEST(Console, FieldsAtOnceAreTheSameAsItemByItem) {
 }
 
 // A field's number text is kept for the next row: numbers that count up
-// (a listing's block numbers, past 32,767 from -32,768 on) show as they do
+// (a listing's block numbers, 32,767 followed by -32,768) show as they do
 // alone, across 9 to 10, 99 to 100, 999 to 1,000, -10 to -9, -1 to 0 and
 // the overflowing form.
 TEST(Console, ANumberCountingUpShowsAsItDoesAlone) {
@@ -167,7 +167,12 @@ TEST(Console, ANumberCountingUpShowsAsItDoesAlone) {
     const PrintTemplate parsed{layout};
     RedirectedConsole counting;
     std::string expected;
-    for (int n = -32768; n <= 32767; n = n == -32700 ? -1200 : n == 1200 ? 32760 : n + 1) {
+    // Up to the largest, then on from the smallest, as a counter wraps.
+    std::vector<int> numbers;
+    for (int n = 32760; n <= 32767; ++n) numbers.push_back(n);
+    for (int n = -32768; n <= -32700; ++n) numbers.push_back(n);
+    for (int n = -1200; n <= 1200; ++n) numbers.push_back(n);
+    for (const int n : numbers) {
       counting.console.startTemplate(layout);
       counting.console.printInteger(static_cast<std::int16_t>(n), kEndLine);
       expected += "<";

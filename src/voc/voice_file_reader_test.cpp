@@ -47,6 +47,21 @@ TEST_F(ReaderTest, VoiceContinuationSilenceAndMarker) {
                      row(" 5", "Terminator", "        0", "  0.0", "     0", "N/A"));
 }
 
+// The block numbers are a 16-bit counter: 32,767 is followed by -32,768.
+TEST_F(ReaderTest, BlockNumbersWrapAfter32767) {
+  VocBuilder builder;
+  builder.header();
+  for (int i = 0; i < 32769; ++i) builder.marker(7);
+  const std::string out = inspect(builder.terminator().bytes());
+  const auto marker = [](const char* number) {
+    return row(number, "Marker", "        2", "  0.0", "     0", "N/A", "Marker=7");
+  };
+  EXPECT_NE(out.find(marker(" 9") + marker("10")), std::string::npos);
+  EXPECT_NE(out.find(marker("%32766") + marker("%32767") + marker("%-32768") + marker("%-32767") +
+                     row("%-32766", "Terminator", "        0", "  0.0", "     0", "N/A")),
+            std::string::npos);
+}
+
 TEST_F(ReaderTest, TextRepeatAndUnknownBlocks) {
   const std::string out = inspect(VocBuilder()
                                       .header()
