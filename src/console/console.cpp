@@ -13,7 +13,7 @@ namespace quentar {
 namespace {
 
 // Copies a few bytes (a field's text) without a call where it can.
-void copyBytes(char* to, const char* from, std::size_t size) {
+[[gnu::always_inline]] inline void copyBytes(char* to, const char* from, std::size_t size) {
   if (size >= 8 && size <= 16) {
     std::uint64_t head;
     std::uint64_t tail;
@@ -116,13 +116,22 @@ void Console::printFormatted(const PrintItem& item) {
   waiting_ = index + 1 < layout.fieldCount() ? std::optional<std::size_t>(index + 1) : std::nullopt;
 }
 
+// A number item's memo key: its kind above its bits.
+std::uint64_t Console::numberKey(const PrintItem& item) {
+  if (const auto* n = std::get_if<std::int16_t>(&item))
+    return (std::uint64_t{1} << 32) | static_cast<std::uint16_t>(*n);
+  return (std::uint64_t{2} << 32) | std::bit_cast<std::uint32_t>(std::get<float>(item));
+}
+
 const Text& Console::fieldText(std::size_t index, const TemplateField& field, const PrintItem& item) {
   FieldMemo& memo = memos_[index];
+  const std::uint64_t number = numberKey(item);
+  return memo.number == number ? memo.text : newFieldText(memo, field, item, number);
+}
+
+const Text& Console::newFieldText(FieldMemo& memo, const TemplateField& field, const PrintItem& item,
+                                  std::uint64_t number) {
   const auto* n = std::get_if<std::int16_t>(&item);
-  const std::uint64_t number =
-      n ? (std::uint64_t{1} << 32) | static_cast<std::uint16_t>(*n)
-        : (std::uint64_t{2} << 32) | std::bit_cast<std::uint32_t>(std::get<float>(item));
-  if (memo.number == number) return memo.text;
   const bool nextOfLast = n && memo.number >> 32 == 1 &&
                           *n == static_cast<std::int16_t>(static_cast<std::uint16_t>(memo.number)) + 1;
   if (nextOfLast && field.decimalPlaces == 0 && !memo.text.empty()) {
@@ -138,15 +147,13 @@ const Text& Console::fieldText(std::size_t index, const TemplateField& field, co
       return memo.text;
     }
   }
-  {
-    memo.text.clear();
-    if (n) {
-      appendNumericField(memo.text, field, *n);
-    } else {
-      appendNumericField(memo.text, field, std::get<float>(item));
-    }
-    memo.number = number;
+  memo.text.clear();
+  if (n) {
+    appendNumericField(memo.text, field, *n);
+  } else {
+    appendNumericField(memo.text, field, std::get<float>(item));
   }
+  memo.number = number;
   return memo.text;
 }
 
@@ -167,56 +174,58 @@ bool Console::fillLine(std::span<const PrintItem> items) {
   const PrintTemplate& layout = *layout_;
   const std::size_t first = waiting_.value_or(0);
   const std::size_t count = items.size();
-  if (first + count > layout.fieldCount()) return false;
-  // Each item's text; a number too wide for its field widens it, and what
-  // follows moves right by as much.
-  if (count > kMaxLineFields) return false;
+  if (first + count > layout.fieldCount() || count > kMaxLineFields) return false;
+  // The template's line from the first field's literal text (or from the
+  // field itself, where the statement before wrote that text) to the
+  // literal text after the last, its fields blank; a number too wide for
+  // its field widens it, and what follows moves right by as much. Then
+  // the items over the blanks.
+  const std::size_t from = waiting_ ? layout.fieldStart(first) : 0;
   struct Piece {
     const char* data;
     std::size_t size;
+    std::size_t place;  // in the line made here
   };
   Piece texts[kMaxLineFields];  // filled below, item by item
-  std::size_t widened = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const TemplateField& field = layout.field(first + i);
-    const auto width = static_cast<std::size_t>(field.width);
-    if (const auto* text = std::get_if<std::string_view>(&items[i])) {
-      if (field.kind != TemplateField::Kind::text) return false;
-      texts[i] = {text->data(), std::min(text->size(), width)};
-    } else {
-      if (field.kind != TemplateField::Kind::numeric) return false;
-      const Text& shown = fieldText(first + i, field, items[i]);
-      texts[i] = {shown.data(), shown.size()};
-      if (shown.size() > width) widened += shown.size() - width;
-    }
-  }
-  // The template's line from the first field's literal text (or from the
-  // field itself, where the statement before wrote that text) to the
-  // literal text after the last, its fields blank, moved where fields
-  // widen; then the items over the blanks.
-  const std::string& blank = layout.blankLine();
-  const std::size_t from = waiting_ ? layout.fieldStart(first) : 0;
-  const std::size_t to = layout.filledEnd(first + count - 1);
-  const std::size_t start = formatted_.size();
-  formatted_.resize(start + (to - from) + widened);
-  char* const line = formatted_.data() + start;
-  std::size_t copied = from;  // the blank line's bytes up to here are in place
-  std::size_t shift = 0;  // how far right they stand of where the blank line has them
-  std::size_t places[kMaxLineFields];
+  std::size_t shift = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t index = first + i;
-    const auto width = static_cast<std::size_t>(layout.field(index).width);
-    places[i] = layout.fieldStart(index) - from + shift;
-    if (texts[i].size <= width) continue;
-    const std::size_t end = layout.fieldStart(index) + width;
-    std::memcpy(line + (copied - from) + shift, blank.data() + copied, end - copied);
-    copied = end;
-    shift += texts[i].size - width;
+    const TemplateField& field = layout.field(index);
+    const auto width = static_cast<std::size_t>(field.width);
+    std::string_view shown;
+    if (const auto* text = std::get_if<std::string_view>(&items[i])) {
+      if (field.kind != TemplateField::Kind::text) return false;
+      shown = text->substr(0, width);
+    } else {
+      if (field.kind != TemplateField::Kind::numeric) return false;
+      shown = fieldText(index, field, items[i]);
+    }
+    texts[i] = {shown.data(), shown.size(), layout.fieldStart(index) - from + shift};
+    if (shown.size() > width) shift += shown.size() - width;
   }
-  std::memcpy(line + (copied - from) + shift, blank.data() + copied, to - copied);
-  for (std::size_t i = 0; i < count; ++i) {
-    copyBytes(line + places[i], texts[i].data, texts[i].size);
+  const std::string& blank = layout.blankLine();
+  const std::size_t to = layout.filledEnd(first + count - 1);
+  const std::size_t start = formatted_.size();
+  formatted_.resize(start + (to - from) + shift);
+  char* const line = formatted_.data() + start;
+  if (shift == 0) {
+    std::memcpy(line, blank.data() + from, to - from);
+  } else {
+    // The blank line in pieces, each after a widened field moved right.
+    std::size_t copied = from;
+    std::size_t moved = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t index = first + i;
+      const auto width = static_cast<std::size_t>(layout.field(index).width);
+      if (texts[i].size <= width) continue;
+      const std::size_t end = layout.fieldStart(index) + width;
+      std::memcpy(line + (copied - from) + moved, blank.data() + copied, end - copied);
+      copied = end;
+      moved += texts[i].size - width;
+    }
+    std::memcpy(line + (copied - from) + moved, blank.data() + copied, to - copied);
   }
+  for (std::size_t i = 0; i < count; ++i) copyBytes(line + texts[i].place, texts[i].data, texts[i].size);
   const std::size_t next = first + count;
   waiting_ = next < layout.fieldCount() ? std::optional<std::size_t>(next) : std::nullopt;
   return true;

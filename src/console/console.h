@@ -91,6 +91,10 @@ class Console {
   Text formatted_;
   // Each numeric field's last number and its text, for a number that
   // comes again (the carried-over columns of a long listing).
+  struct FieldMemo;
+  static std::uint64_t numberKey(const PrintItem& item);
+  const Text& newFieldText(FieldMemo& memo, const TemplateField& field, const PrintItem& item,
+                           std::uint64_t number);
   struct FieldMemo {
     // The number's kind above its bits (an integer's, or a float's): 0 for none.
     std::uint64_t number = 0;
