@@ -144,6 +144,7 @@ class Naming {
     if (!std::is_sorted(aliased.begin(), aliased.end(), byHost))
       std::sort(aliased.begin(), aliased.end(), byHost);
     IndexTable byBase;
+    byBase.reserve(aliased.size());  // a group a file at most: it never grows
     const auto groupHash = [this](std::uint32_t g) { return nameHash(baseOf(groups_[g])); };
     links_.reserve(aliased.size());
     for (const std::uint32_t i : aliased) {
@@ -174,6 +175,13 @@ class Naming {
         links_[group->tail].next = link;
       group->tail = link;
     }
+  }
+
+  bool anyTilde() const {
+    for (std::uint32_t i = 0; i < book_.size(); ++i) {
+      if (host(i).find('~') != std::string_view::npos) return true;
+    }
+    return false;
   }
 
   // Gives `group` number `n` if every file of it is free there.
@@ -293,6 +301,12 @@ class Naming {
       competing.erase(std::remove_if(competing.begin(), competing.end(),
                                      [&](const Competitor& c) { return before(target, c); }),
                       competing.end());
+      // One stem and no name that holds a "~" (no alias can be taken): the
+      // bases of the stem take 1, 2, 3 ... in their order, so the target's
+      // number is its place in that order.
+      if (stems == 1 && earlier_.size() == 0 && extraTaken_.empty() && !anyTilde() &&
+          give(targetGroup_, static_cast<std::uint32_t>(competing.size())))
+        return;
     }
     std::sort(competing.begin(), competing.end(), before);
     std::vector<std::uint32_t> next(stems, 1);

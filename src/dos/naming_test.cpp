@@ -211,7 +211,9 @@ TEST(DosAliases, OneEntryNamedAsTheWholeDirectoryNamesIt) {
 TEST(DosAliases, EveryEntryOfScrambledTablesNamedAloneAsInTheWhole) {
   const char* const kinds[] = {"take number ", "take nap ", "taken ", "tak ", "tape deck ", "TAKE"};
   const char* const extensions[] = {".voc", ".wav", ".sds", ""};
-  for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+  // Seeds past 6: one kind alone, no "~" in any name (its aliases are
+  // numbered in the order the bases were made, nothing in their way).
+  for (std::uint32_t seed = 1; seed <= 9; ++seed) {
     SCOPED_TRACE(seed);
     std::uint32_t state = seed * 2654435761u;
     const auto next = [&state](std::uint32_t below) {
@@ -219,15 +221,18 @@ TEST(DosAliases, EveryEntryOfScrambledTablesNamedAloneAsInTheWhole) {
       return (state >> 8) % below;
     };
     std::vector<std::string> names;
-    const int count = seed % 2 == 0 ? 140 : 60;
+    const int count = seed % 2 == 0 ? 140 : 60;  // numbers past 99 with 140
     for (int i = 0; i < count; ++i) {
-      std::string name = std::string(kinds[next(6)]) + std::to_string(next(120));
+      const std::uint32_t kind = seed > 6 ? 0 : next(6);
+      std::string name = std::string(kinds[kind]) + std::to_string(next(120));
       name += extensions[next(4)];
       names.push_back(name);
     }
-    names.push_back("TAKENU~2.VOC");
-    names.push_back("TAKE1.VOC");
-    names.push_back("take1.voc");
+    if (seed <= 6) {
+      names.push_back("TAKENU~2.VOC");
+      names.push_back("TAKE1.VOC");
+      names.push_back("take1.voc");
+    }
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     std::vector<std::int64_t> made(names.size());
