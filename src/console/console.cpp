@@ -12,22 +12,24 @@
 namespace quentar {
 namespace {
 
+// Copies `size` bytes, from one to two words of `Word`, as two words that
+// may overlap.
+template <class Word>
+[[gnu::always_inline]] inline void copyAsTwoWords(char* to, const char* from, std::size_t size) {
+  Word head;
+  Word tail;
+  std::memcpy(&head, from, sizeof head);
+  std::memcpy(&tail, from + size - sizeof tail, sizeof tail);
+  std::memcpy(to, &head, sizeof head);
+  std::memcpy(to + size - sizeof tail, &tail, sizeof tail);
+}
+
 // Copies a few bytes (a field's text) without a call where it can.
 [[gnu::always_inline]] inline void copyBytes(char* to, const char* from, std::size_t size) {
   if (size >= 8 && size <= 16) {
-    std::uint64_t head;
-    std::uint64_t tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + size - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + size - 8, &tail, 8);
+    copyAsTwoWords<std::uint64_t>(to, from, size);
   } else if (size >= 4 && size < 8) {
-    std::uint32_t head;
-    std::uint32_t tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + size - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + size - 4, &tail, 4);
+    copyAsTwoWords<std::uint32_t>(to, from, size);
   } else if (size > 0 && size < 4) {
     const char first = from[0];
     const char middle = from[size / 2];
