@@ -9,8 +9,11 @@
 namespace quentar {
 
 std::string_view directoryPart(std::string_view expanded) {
-  const auto last = expanded.find_last_of("\\/");
-  return last == std::string_view::npos ? std::string_view() : expanded.substr(0, last + 1);
+  // Up to the last separator, found from the end (a search for any of a set
+  // looks the set up again at every character).
+  std::size_t end = expanded.size();
+  while (end > 0 && !isSeparator(expanded[end - 1])) --end;
+  return expanded.substr(0, end);
 }
 
 std::string_view lastComponent(std::string_view expanded) {
