@@ -1,7 +1,6 @@
 #include "console/console.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>

@@ -92,7 +92,7 @@ int FileTable::createExclusive(const std::string& path, const std::string& dosPa
 }
 
 HostLookup FileTable::lookUpForOpen(std::string_view name, int fileNumber, std::string& dosPath,
-                                    const OpenFile* dumpOfVoice) {
+                                    const OpenFile* dumpOfVoice, std::optional<HostStatus>* currentOut) {
   if (fileNumber < 1 || fileNumber > 255 || name.empty()) raiseFailure(kBadFileNameOrNumber);
   if (files_[static_cast<std::size_t>(fileNumber)]) raiseFailure(kFileAlreadyOpen);
   std::optional<HostStatus> current;
@@ -107,7 +107,7 @@ HostLookup FileTable::lookUpForOpen(std::string_view name, int fileNumber, std::
   HostLookup found = fileSystem_.lookUp(dosPath, current);
   if (found.status == HostLookup::Status::directoryMissing)
     raiseFailure(note(kPathNotFound, dosPath, "", ENOENT));
-  lookedUpCurrent_ = current;
+  if (currentOut) *currentOut = current;
   return found;
 }
 
@@ -216,8 +216,9 @@ void FileTable::openBinaryFile(std::string_view name, int fileNumber) {
 
 void FileTable::openVoiceFile(std::string_view name, int fileNumber) {
   std::string dosPath;
-  const HostLookup found = lookUpForOpen(name, fileNumber, dosPath);
-  open(found, dosPath, fileNumber, Purpose::readOnly).currentAtOpen = lookedUpCurrent_;
+  std::optional<HostStatus> current;
+  const HostLookup found = lookUpForOpen(name, fileNumber, dosPath, nullptr, &current);
+  open(found, dosPath, fileNumber, Purpose::readOnly).currentAtOpen = current;
 }
 
 HostLookup FileTable::dumpOf(const OpenFile& voice, const std::string& dosPath) {

@@ -163,9 +163,11 @@ class FileTable {
   OpenFile& entry(int fileNumber);
   const OpenFile& entry(int fileNumber) const;
   int openWithRetries(const std::string& path, int extraFlags, bool& writable, int& writeRefusal);
-  // `dumpOfVoice`: the name is the dump of that voice file.
+  // `dumpOfVoice`: the name is the dump of that voice file. `current` gets
+  // the current directory's status where the lookup took it.
   HostLookup lookUpForOpen(std::string_view name, int fileNumber, std::string& dosPath,
-                           const OpenFile* dumpOfVoice = nullptr);
+                           const OpenFile* dumpOfVoice = nullptr,
+                           std::optional<HostStatus>* current = nullptr);
   // Opens `found` into `fileNumber`'s slot; gives the slot.
   // `identity` gets the device and inode of an existing file opened.
   enum class Purpose { readWrite, readOnly, replace };
@@ -201,7 +203,6 @@ class FileTable {
   DosFileSystem& fileSystem_;
   HostFiles& host_;
   DumpCut* dumpCut_;
-  std::optional<HostStatus> lookedUpCurrent_;  // by the last lookup for an open
   std::array<std::optional<OpenFile>, 256> files_;
   std::optional<FileFailure> lastFailure_;
 };
