@@ -204,7 +204,7 @@ OpenFile& FileTable::open(const HostLookup& found, const std::string& dosPath, i
   file.writeRefusal = opened.writable ? 0 : opened.writeRefusal;
   file.madeEmpty = opened.madeEmpty;
   if (identity && file.identityKnown) *identity = FileIdentity{file.device, file.inode};
-  slot.emplace(std::move(file));
+  slot = std::make_unique<OpenFile>(std::move(file));
   return *slot;
 }
 
@@ -441,12 +441,11 @@ void FileTable::closeFile(int fileNumber) {
   if (fileNumber < 1 || fileNumber > 255) return;
   auto& slot = files_[static_cast<std::size_t>(fileNumber)];
   if (!slot) return;
-  OpenFile file = std::move(*slot);
-  slot.reset();
-  if (file.handle < 0) return;
+  const std::unique_ptr<OpenFile> file = std::move(slot);
+  if (file->handle < 0) return;
   // The handle is released whatever close reports; EINTR lost nothing.
-  const int result = cutAndClose(file);
-  if (result < 0 && result != -EINTR) raiseFailure(noteSystem(-result, true, file));
+  const int result = cutAndClose(*file);
+  if (result < 0 && result != -EINTR) raiseFailure(noteSystem(-result, true, *file));
 }
 
 void FileTable::closeAllFiles() {

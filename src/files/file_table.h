@@ -203,7 +203,9 @@ class FileTable {
   DosFileSystem& fileSystem_;
   HostFiles& host_;
   DumpCut* dumpCut_;
-  std::array<std::optional<OpenFile>, 256> files_;
+  // By file number; an open file's entry is made at its open, so that a
+  // table of few open files stays small.
+  std::array<std::unique_ptr<OpenFile>, 256> files_;
   std::optional<FileFailure> lastFailure_;
 };
 

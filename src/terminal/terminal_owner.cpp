@@ -117,18 +117,24 @@ void onResize(int) {
   if (servedOwner) servedOwner->noteResize();
 }
 
-// An ending signal that was ignored when the program started (nohup, a
-// background job) stays ignored.
-void setEndingHandler(int signal) {
-  struct sigaction before {};
-  if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) return;
-  setHandler(signal, onEndingSignal);
-}
-
+// Called with the terminal's signals held. An ending signal that was
+// ignored when the program started (nohup, a background job) stays
+// ignored: its handler is set and the ignoring put back at once, in one
+// call each where it was not ignored; one that came meanwhile waits, and
+// is dropped when the ignoring is put back.
 void serveEndingSignals() {
-  for (int signal : kEndingSignals) setEndingHandler(signal);
-  for (int signal : kCrashSignals) setHandler(signal, onEndingSignal);
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) setEndingHandler(signal);
+  struct sigaction action {};
+  action.sa_mask = terminalSignals();
+  action.sa_handler = onEndingSignal;
+  const auto serveUnlessIgnored = [&action](int signal) {
+    struct sigaction before {};
+    if (::sigaction(signal, &action, &before) == 0 && before.sa_handler == SIG_IGN) {
+      ::sigaction(signal, &before, nullptr);
+    }
+  };
+  for (int signal : kEndingSignals) serveUnlessIgnored(signal);
+  for (int signal : kCrashSignals) ::sigaction(signal, &action, nullptr);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) serveUnlessIgnored(signal);
 }
 
 void serve(TerminalOwner* owner) {

@@ -190,6 +190,36 @@ TEST(TerminalOwner, TheRestoreHoldsTheTerminalSignals) {
   EXPECT_TRUE(same(terminal.modesOf[kKeyboard], cooked()));
 }
 
+// An ending signal ignored when the run starts (nohup, a background job)
+// stays ignored, the others are served, and a crash signal is served
+// whatever it was.
+TEST(TerminalOwner, AnEndingSignalIgnoredAtTheStartStaysIgnored) {
+  const int signals[] = {SIGUSR1, SIGUSR2, SIGRTMIN + 3, SIGRTMIN + 4, SIGBUS};
+  struct sigaction saved[std::size(signals)];
+  for (std::size_t i = 0; i < std::size(signals); ++i) {
+    struct sigaction action {};
+    action.sa_handler = i % 2 == 0 ? SIG_IGN : SIG_DFL;
+    ::sigaction(signals[i], &action, &saved[i]);
+  }
+  const auto handlerOf = [](int signal) {
+    struct sigaction now {};
+    ::sigaction(signal, nullptr, &now);
+    return now.sa_handler;
+  };
+  {
+    ScriptedTerminal terminal;
+    TerminalOwner owner(terminal);
+    owner.cleanUpOnSignals({});
+    EXPECT_EQ(handlerOf(SIGUSR1), SIG_IGN);
+    EXPECT_EQ(handlerOf(SIGRTMIN + 3), SIG_IGN);
+    for (int served : {SIGUSR2, SIGRTMIN + 4, SIGBUS}) {
+      EXPECT_NE(handlerOf(served), SIG_IGN) << served;
+      EXPECT_NE(handlerOf(served), SIG_DFL) << served;
+    }
+  }
+  for (std::size_t i = 0; i < std::size(signals); ++i) ::sigaction(signals[i], &saved[i], nullptr);
+}
+
 // What a signal that ends the run writes: never waiting, the cursor at the
 // start of a line below the last thing drawn, the whole screen scrolling.
 TEST(TerminalOwner, ASignalLeavesTheCursorBelowTheLastRowDrawn) {
