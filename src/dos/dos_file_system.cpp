@@ -138,23 +138,29 @@ const DirectoryView* DosFileSystem::directory(std::string_view expandedDirectory
 HostLookup DosFileSystem::lookUp(std::string_view expandedName,
                                  const std::optional<HostStatus>& currentStatus) {
   const auto directory = hostDirectory(directoryPart(expandedName));
-  if (!directory) return {HostLookup::Status::directoryMissing, {}, {}, {}, {}};
+  if (!directory) return {HostLookup::Status::directoryMissing, {}, {}, {}, {}, {}};
   const std::string dosName(lastComponent(expandedName));
   const DirectoryView* view = viewOf(*directory, currentStatus);
-  if (!view) return {HostLookup::Status::directoryMissing, {}, {}, {}, {}};
+  if (!view) return {HostLookup::Status::directoryMissing, {}, {}, {}, {}, {}};
   if (const auto entry = view->find(dosName)) {
-    return {HostLookup::Status::existing, joinHostPath(*directory, entry->hostName), *directory, dosName,
-            std::string(entry->hostName)};
+    return {HostLookup::Status::existing,
+            joinHostPath(*directory, entry->hostName),
+            *directory,
+            dosName,
+            std::string(entry->hostName),
+            {}};
   }
   // A new file of an alias base takes its host base's name, unless the host
-  // has an entry of that name already (then its DOS name would be another).
+  // has an entry of that name already (then its DOS name would be another):
+  // then it takes its DOS name.
   std::string hostName = hostNameForNew(dosName, view->hostBaseOf(dosBaseOf(dosName)));
-  HostStatus existing;
-  if (hostName != dosName && host_.statusOf(joinHostPath(*directory, hostName), existing, false) == 0) {
-    hostName = dosName;
-  }
-  return {HostLookup::Status::missing, joinHostPath(*directory, hostName), *directory, dosName,
-          std::move(hostName)};
+  std::string fallback = hostName != dosName ? dosName : std::string();
+  return {HostLookup::Status::missing,
+          joinHostPath(*directory, hostName),
+          *directory,
+          dosName,
+          std::move(hostName),
+          std::move(fallback)};
 }
 
 void DosFileSystem::noteCreated(const HostLookup& lookup) {

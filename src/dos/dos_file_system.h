@@ -23,6 +23,10 @@ struct HostLookup {
   std::string directoryPath;  // the host directory that holds it
   std::string dosName;  // the name's last component; empty where the naming gives it later
   std::string hostName;  // the host name it stands for, or is to be made under
+  // For `missing`: the host name it is made under instead where an entry
+  // holds `hostName` already (one the directory names otherwise); empty
+  // where there is no other.
+  std::string takenFallback;
 };
 
 class DosFileSystem {

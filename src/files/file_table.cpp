@@ -111,8 +111,18 @@ HostLookup FileTable::lookUpForOpen(std::string_view name, int fileNumber, std::
   return found;
 }
 
-FileTable::Handle FileTable::openHandle(const HostLookup& found, const std::string& dosPath,
-                                        Purpose purpose) {
+namespace {
+
+// The missing name's other host name in place of the first.
+void takeFallback(HostLookup& found) {
+  found.hostName = std::move(found.takenFallback);
+  found.takenFallback.clear();
+  found.path = joinHostPath(found.directoryPath, found.hostName);
+}
+
+}  // namespace
+
+FileTable::Handle FileTable::openHandle(HostLookup& found, const std::string& dosPath, Purpose purpose) {
   // Never waits for the other end of a FIFO, and never follows a link to
   // a file that is to be replaced.
   const int extraFlags = O_NONBLOCK | (purpose == Purpose::replace ? O_NOFOLLOW : 0);
@@ -122,6 +132,11 @@ FileTable::Handle FileTable::openHandle(const HostLookup& found, const std::stri
   };
   const auto create = [&] {
     opened.fd = createExclusive(found.path, dosPath);
+    // The exclusive create tells where the first name is taken.
+    if (opened.fd == -EEXIST && !found.takenFallback.empty()) {
+      takeFallback(found);
+      opened.fd = createExclusive(found.path, dosPath);
+    }
     if (opened.fd >= 0) {
       opened.writable = opened.madeEmpty = true;
       if (found.status == HostLookup::Status::missing) fileSystem_.noteCreated(found);
@@ -131,6 +146,8 @@ FileTable::Handle FileTable::openHandle(const HostLookup& found, const std::stri
     }
   };
   if (purpose == Purpose::readOnly) {
+    HostStatus taken;
+    if (!found.takenFallback.empty() && host_.statusOf(found.path, taken, false) == 0) takeFallback(found);
     opened.fd = retryInterrupted([&] { return host_.openFile(found.path, O_RDONLY | extraFlags); });
     opened.writeRefusal = EBADF;
     // Gone since the search found it: read as an empty file, never made.
@@ -193,8 +210,8 @@ void FileTable::judgeHandle(const HostLookup& found, const std::string& dosPath,
   file.inode = status.inode;
 }
 
-OpenFile& FileTable::open(const HostLookup& found, const std::string& dosPath, int fileNumber,
-                          Purpose purpose, std::optional<FileIdentity>* identity) {
+OpenFile& FileTable::open(HostLookup& found, const std::string& dosPath, int fileNumber, Purpose purpose,
+                          std::optional<FileIdentity>* identity) {
   auto& slot = files_[static_cast<std::size_t>(fileNumber)];
   Handle opened = openHandle(found, dosPath, purpose);
   OpenFile file{.hostPath = found.path, .dosPath = dosPath};
@@ -210,14 +227,14 @@ OpenFile& FileTable::open(const HostLookup& found, const std::string& dosPath, i
 
 void FileTable::openBinaryFile(std::string_view name, int fileNumber) {
   std::string dosPath;
-  const HostLookup found = lookUpForOpen(name, fileNumber, dosPath);
+  HostLookup found = lookUpForOpen(name, fileNumber, dosPath);
   open(found, dosPath, fileNumber, Purpose::readWrite);
 }
 
 void FileTable::openVoiceFile(std::string_view name, int fileNumber) {
   std::string dosPath;
   std::optional<HostStatus> current;
-  const HostLookup found = lookUpForOpen(name, fileNumber, dosPath, nullptr, &current);
+  HostLookup found = lookUpForOpen(name, fileNumber, dosPath, nullptr, &current);
   open(found, dosPath, fileNumber, Purpose::readOnly).currentAtOpen = current;
 }
 
@@ -244,18 +261,21 @@ HostLookup FileTable::dumpOf(const OpenFile& voice, const std::string& dosPath) 
   const bool caseTwin = isValidDosName(capitals);
   std::string hostName =
       caseTwin ? wholeNameHostName(voiceHost, extension) : sameBaseHostName(voiceHost, extension);
-  const std::string path = joinHostPath(directory, hostName);
-  HostStatus status;
-  const bool exists = host_.statusOf(path, status, false) == 0;
-  return {exists ? HostLookup::Status::existing : HostLookup::Status::missing, path, directory,
-          caseTwin ? std::string() : std::string(dumpDos), std::move(hostName)};
+  // Made where it is not there: the exclusive create tells, and opens one
+  // that is as an existing file.
+  return {HostLookup::Status::missing,
+          joinHostPath(directory, hostName),
+          directory,
+          caseTwin ? std::string() : std::string(dumpDos),
+          std::move(hostName),
+          {}};
 }
 
 void FileTable::openReplacing(std::string_view name, int fileNumber, int readFile) {
   const OpenFile& voice = entry(readFile);
   const FileIdentity input = identity(voice);
   std::string dosPath;
-  const HostLookup found = lookUpForOpen(name, fileNumber, dosPath, &voice);
+  HostLookup found = lookUpForOpen(name, fileNumber, dosPath, &voice);
   // What the name led to when it was opened (a file this open made, or a
   // link not followed, is not the voice file).
   std::optional<FileIdentity> opened;

@@ -171,7 +171,7 @@ class FileTable {
   // Opens `found` into `fileNumber`'s slot; gives the slot.
   // `identity` gets the device and inode of an existing file opened.
   enum class Purpose { readWrite, readOnly, replace };
-  OpenFile& open(const HostLookup& found, const std::string& dosPath, int fileNumber, Purpose purpose,
+  OpenFile& open(HostLookup& found, const std::string& dosPath, int fileNumber, Purpose purpose,
                  std::optional<FileIdentity>* identity = nullptr);
   int createExclusive(const std::string& path, const std::string& dosPath);
   // An open's steps: the handle, found or made (or the error negated)...
@@ -182,7 +182,8 @@ class FileTable {
     bool madeEmpty = false;
     bool gone = false;  // a voice file gone since the search: read as empty
   };
-  Handle openHandle(const HostLookup& found, const std::string& dosPath, Purpose purpose);
+  // `found` ends naming what was opened or made.
+  Handle openHandle(HostLookup& found, const std::string& dosPath, Purpose purpose);
   // ... then what it holds decides: the failure raised, or the name to be
   // replaced, its size and identity noted in `file`.
   void judgeHandle(const HostLookup& found, const std::string& dosPath, Purpose purpose, Handle& opened,

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <tuple>
 
 #include "failure_matchers.h"
 #include "memory_run.h"
@@ -280,6 +281,38 @@ TEST_F(FileTableFaultTest, ACreatedFileIsSeenByTheNextOpen) {
 }
 
 // A file made where the file system has no room for another entry.
+// A new dump, under its aliased voice file's host name or under its DOS
+// name, is made without a status of that name first: the exclusive
+// create tells whether it is taken. The one status left is the directory's,
+// once the dump is made.
+TEST_F(FileTableFaultTest, ANewFileIsMadeWithoutAskingForItsName) {
+  host.addFile("/d/sound number one.voc", "voice");
+  host.addFile("/d/Lower.voc", "voice");
+  for (const auto& [voice, dump, made] :
+       {std::tuple{"SOUNDN~1.VOC", "SOUNDN~1.SDS", "/d/sound number one.sds"},
+        std::tuple{"LOWER.VOC", "LOWER.SDS", "/d/LOWER.SDS"}}) {
+    files.openVoiceFile(voice, 1);
+    const int before = host.calls(HostCall::status);
+    files.openReplacing(dump, 2, 1);
+    EXPECT_EQ(host.calls(HostCall::status) - before, 1) << dump;
+    files.writeBytes(2, std::string_view("new"));
+    files.closeAllFiles();
+    EXPECT_EQ(host.content(made), "new") << made;
+  }
+}
+
+// Where another program takes the name meanwhile, its file is left alone:
+// a new file of a host base whose name is taken is made under its DOS name.
+TEST_F(FileTableFaultTest, ANewFileWhoseHostNameIsTakenTakesItsDosName) {
+  host.addFile("/d/My Song.voc", "voice");
+  host.beforeCall(HostCall::open, [&] { host.addFile("/d/My Song.txt", "theirs"); });
+  files.openBinaryFile("MYSONG~1.TXT", 1);
+  files.writeBytes(1, std::string_view("ours"));
+  files.closeAllFiles();
+  EXPECT_EQ(host.content("/d/My Song.txt"), "theirs");
+  EXPECT_EQ(host.content("/d/MYSONG~1.TXT"), "ours");
+}
+
 TEST_F(FileTableFaultTest, NoRoomForANewFileIsTooManyFiles) {
   for (const int error : {ENOSPC, EDQUOT}) {
     host.failCall(HostCall::open, error, 1);  // the creation: a name not there is made at once
