@@ -26,7 +26,9 @@ DosFileSystem::DosFileSystem(HostFiles& host, std::string hostRoot, std::string 
 std::string DosFileSystem::expand(std::string_view name, std::optional<HostStatus>* currentStatus,
                                   const std::optional<HostStatus>& known) {
   if (currentStatus) currentStatus->reset();
-  return expandName(name, [this, currentStatus, &known] { return currentDirectory(currentStatus, known); });
+  return expandName(name, [this, currentStatus, &known]() -> const std::string& {
+    return currentDirectory(currentStatus, known);
+  });
 }
 
 const DirectoryView* DosFileSystem::viewOf(const std::string& hostPath,
@@ -61,8 +63,8 @@ const DirectoryView* DosFileSystem::viewOf(const std::string& hostPath,
   return &(views_[hostPath] = std::move(view));
 }
 
-std::string DosFileSystem::currentDirectory(std::optional<HostStatus>* currentStatus,
-                                            const std::optional<HostStatus>& known) {
+const std::string& DosFileSystem::currentDirectory(std::optional<HostStatus>* currentStatus,
+                                                   const std::optional<HostStatus>& known) {
   HostStatus status;
   if (known) status = *known;
   if (hostCurrentDirectory_.empty() || (!known && host_.statusOf(hostCurrentDirectory_, status, true) != 0) ||

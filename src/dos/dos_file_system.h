@@ -70,8 +70,8 @@ class DosFileSystem {
   std::optional<NamedHostEntry> dosPathOf(std::string_view hostPath);
 
  private:
-  std::string currentDirectory(std::optional<HostStatus>* currentStatus,
-                               const std::optional<HostStatus>& known = std::nullopt);
+  const std::string& currentDirectory(std::optional<HostStatus>* currentStatus,
+                                      const std::optional<HostStatus>& known = std::nullopt);
   std::string findCurrentDosPath();
   std::optional<std::string> hostDirectory(std::string_view expandedDirectory);
   // `current`, when given, is the current directory's status found just now.

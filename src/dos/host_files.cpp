@@ -55,7 +55,7 @@ void describe(const struct statx& info, HostStatus& status) {
 }  // namespace
 
 int PosixHostFiles::openFile(const std::string& path, int flags) {
-  return result(::open(path.c_str(), flags | O_CLOEXEC, 0666));
+  return result(::open(reached(path), flags | O_CLOEXEC, 0666));
 }
 
 long PosixHostFiles::readAt(int handle, std::span<char> target, std::int64_t offset) {
@@ -104,11 +104,11 @@ int statusIn(int directory, const char* path, HostStatus& status, bool followLin
 }  // namespace
 
 int PosixHostFiles::statusOf(const std::string& path, HostStatus& status, bool followLinks) {
-  return statusIn(AT_FDCWD, path.c_str(), status, followLinks);
+  return statusIn(AT_FDCWD, reached(path), status, followLinks);
 }
 
 int PosixHostFiles::openDirectory(const std::string& path) {
-  return result(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return result(::open(reached(path), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 void PosixHostFiles::closeDirectory(int directory) { ::close(directory); }
@@ -120,7 +120,7 @@ int PosixHostFiles::statusAt(int directory, const std::string& name, HostStatus&
 }
 
 int PosixHostFiles::listDirectory(const std::string& path, HostListing& listing) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(reached(path)), ::closedir);
   if (!dir) return -errno;
   for (;;) {
     errno = 0;
@@ -150,11 +150,25 @@ int PosixHostFiles::listDirectory(const std::string& path, HostListing& listing)
   }
 }
 
-int PosixHostFiles::removeEntry(const std::string& path) { return result(::unlink(path.c_str())); }
+int PosixHostFiles::removeEntry(const std::string& path) { return result(::unlink(reached(path))); }
 
 std::string PosixHostFiles::workingDirectory() {
   std::unique_ptr<char, void (*)(void*)> cwd(::getcwd(nullptr, 0), ::free);
+  // Only a path from the root: Linux tells one that is not reachable so
+  // otherwise.
+  workingDirectory_ = cwd && cwd.get()[0] == '/' ? std::string(cwd.get()) : std::string();
   return cwd ? std::string(cwd.get()) : std::string();
+}
+
+const char* PosixHostFiles::reached(const std::string& path) const {
+  const std::size_t size = workingDirectory_.size();
+  // From the root itself the walk is no longer.
+  if (size <= 1 || path.compare(0, size, workingDirectory_) != 0) return path.c_str();
+  if (path.size() == size) return ".";
+  if (path[size] != '/') return path.c_str();  // a sibling whose name starts with the directory's
+  const char* rest = path.c_str() + size + 1;
+  if (*rest == '/') return path.c_str();  // as written, never from the root by accident
+  return *rest == '\0' ? "." : rest;
 }
 
 }  // namespace quentar

@@ -106,7 +106,17 @@ class PosixHostFiles : public HostFiles {
   int statusAt(int directory, const std::string& name, HostStatus& status, bool followLinks) override;
   int listDirectory(const std::string& path, HostListing& listing) override;
   int removeEntry(const std::string& path) override;
+  // Also the directory that later paths below it are reached from.
   std::string workingDirectory() override;
+
+ private:
+  // A path below the working directory told last, as a path from the
+  // directory the process stands in: the system walks only the rest of
+  // it, and should that directory be renamed meanwhile, the names in it
+  // still reach its files.
+  const char* reached(const std::string& path) const;
+
+  std::string workingDirectory_;
 };
 
 }  // namespace quentar

@@ -1,6 +1,6 @@
 #include "dos/name_expansion.h"
 
-#include <vector>
+#include <array>
 
 #include "failure/failure.h"
 #include "values/name_characters.h"
@@ -20,7 +20,12 @@ class Expansion {
  public:
   // `anyDepth`: ".." may go above the start, as it may below a current
   // directory not known here.
-  explicit Expansion(char drive, bool anyDepth = false) : out_{drive, ':'}, anyDepth_(anyDepth) {}
+  explicit Expansion(char drive, bool anyDepth = false) : anyDepth_(anyDepth) {
+    // Its longest, made once.
+    out_.reserve(kMaxExpandedLength + 1);
+    out_ += drive;
+    out_ += ':';
+  }
 
   // The failure met, 0 while none: the characters after it are not taken.
   int failure() const { return failure_; }
@@ -38,12 +43,12 @@ class Expansion {
     for (std::size_t i = 0; i < directory.size(); ++i) {
       const char c = directory[i];
       if (isSeparator(c)) {
-        starts_.push_back(componentStart_);
+        pushStart(componentStart_);
         componentStart_ = out_.size() + 1;
       }
       out_ += isSeparator(c) ? c : upperCaseLetter(c);
     }
-    starts_.push_back(componentStart_);
+    pushStart(componentStart_);
     out_ += '\\';
     componentStart_ = out_.size();
   }
@@ -69,6 +74,10 @@ class Expansion {
  private:
   void fail() { failure_ = kBadFileName; }
 
+  // Every component start is a place in the output, which never grows
+  // past its longest: there are never more of them than places.
+  void pushStart(std::size_t start) { starts_[startCount_++] = start; }
+
   void append(char c) {
     if (out_.size() >= kMaxExpandedLength) return fail();
     out_ += c;
@@ -78,14 +87,11 @@ class Expansion {
     if (dots_ > 0) {
       out_.resize(componentStart_);
       if (dots_ == 2) {
-        if (starts_.empty() && !anyDepth_) return fail();
-        if (!starts_.empty()) {
-          out_.resize(starts_.back());
-          starts_.pop_back();
-        }
+        if (startCount_ == 0 && !anyDepth_) return fail();
+        if (startCount_ > 0) out_.resize(starts_[--startCount_]);
       }
     } else if (separator != '\0') {
-      if (!atRoot_) starts_.push_back(componentStart_);
+      if (!atRoot_) pushStart(componentStart_);
       append(separator);
     }
     atRoot_ = false;
@@ -124,7 +130,9 @@ class Expansion {
 
   std::string out_;
   bool anyDepth_;
-  std::vector<std::size_t> starts_;  // where each directory component begins
+  // Where each directory component begins.
+  std::array<std::size_t, kMaxExpandedLength + 2> starts_;
+  std::size_t startCount_ = 0;
   std::size_t componentStart_ = 0;
   bool atRoot_ = true;  // the next separator is the root's
   int dots_ = 0;
@@ -136,7 +144,7 @@ class Expansion {
 
 }  // namespace
 
-std::string expandName(std::string_view name, const std::function<std::string()>& currentDirectory) {
+std::string expandName(std::string_view name, const std::function<const std::string&()>& currentDirectory) {
   char drive = kOnlyDrive;
   std::string_view rest = name;
   if (name.size() >= 2 && name[1] == ':') {

@@ -13,8 +13,9 @@ inline constexpr char kOnlyDrive = 'C';
 inline constexpr std::size_t kMaxExpandedLength = 129;
 
 // `currentDirectory` gives the drive's current directory without its leading
-// "\" ("" at the root), or raises "Device unavailable" when it cannot be told.
-std::string expandName(std::string_view name, const std::function<std::string()>& currentDirectory);
+// "\" ("" at the root), or raises "Device unavailable" when it cannot be told;
+// what it refers to stays until the expansion returns.
+std::string expandName(std::string_view name, const std::function<const std::string&()>& currentDirectory);
 
 // Whether `name` has the form of a DOS name or pattern that expandName
 // takes (its drive, characters, dots and length), without raising.

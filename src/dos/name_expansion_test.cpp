@@ -8,7 +8,8 @@ namespace quentar {
 namespace {
 
 std::string expandIn(std::string_view current, std::string_view name) {
-  return expandName(name, [&] { return std::string(current); });
+  const std::string held(current);
+  return expandName(name, [&]() -> const std::string& { return held; });
 }
 
 TEST(NameExpansion, Expands) {
@@ -76,7 +77,7 @@ TEST(NameExpansion, LengthLimit) {
 }
 
 TEST(NameExpansion, CurrentDirectoryThatCannotBeTold) {
-  auto unknown = []() -> std::string { raiseFailure(kDeviceUnavailable); };
+  auto unknown = []() -> const std::string& { raiseFailure(kDeviceUnavailable); };
   EXPECT_FAILURE(expandName("X", unknown), kDeviceUnavailable);
   EXPECT_EQ(expandName("\\X", unknown), "C:\\X");  // an absolute name needs no current directory
 }

@@ -12,8 +12,31 @@ inline constexpr std::string_view kRefusedInNames = "\"+,:;<=>[]|";
 inline constexpr std::string_view kPatternCharacters = "*?\\/.";
 
 constexpr bool isRefusedInNames(char c) {
-  return static_cast<unsigned char>(c) < 0x20 || kRefusedInNames.find(c) != std::string_view::npos;
+  if (static_cast<unsigned char>(c) < 0x20) return true;
+  switch (c) {
+    case '"':
+    case '+':
+    case ',':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case ']':
+    case '|':
+      return true;
+    default:
+      return false;
+  }
 }
+static_assert([] {
+  for (int byte = 0x20; byte < 0x100; ++byte) {
+    const auto c = static_cast<char>(byte);
+    if (isRefusedInNames(c) != (kRefusedInNames.find(c) != std::string_view::npos)) return false;
+  }
+  return true;
+}());
 
 // A byte that can stand in the name or extension of an 8.3 name: printable
 // ASCII other than the blank, the refused bytes and the pattern characters.
