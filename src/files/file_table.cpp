@@ -221,7 +221,7 @@ OpenFile& FileTable::open(HostLookup& found, const std::string& dosPath, int fil
   file.writeRefusal = opened.writable ? 0 : opened.writeRefusal;
   file.madeEmpty = opened.madeEmpty;
   if (identity && file.identityKnown) *identity = FileIdentity{file.device, file.inode};
-  slot = std::make_unique<OpenFile>(std::move(file));
+  slot = newEntry(std::move(file));
   return *slot;
 }
 
@@ -461,19 +461,38 @@ void FileTable::closeFile(int fileNumber) {
   if (fileNumber < 1 || fileNumber > 255) return;
   auto& slot = files_[static_cast<std::size_t>(fileNumber)];
   if (!slot) return;
-  const std::unique_ptr<OpenFile> file = std::move(slot);
-  if (file->handle < 0) return;
+  std::unique_ptr<OpenFile> file = std::move(slot);
   // The handle is released whatever close reports; EINTR lost nothing.
-  const int result = cutAndClose(*file);
+  const int result = file->handle < 0 ? 0 : cutAndClose(*file);
   if (result < 0 && result != -EINTR) raiseFailure(noteSystem(-result, true, *file));
+  keepClosed(std::move(file));
 }
 
 void FileTable::closeAllFiles() {
   for (auto& slot : files_) {
     if (!slot) continue;
     if (slot->handle >= 0) cutAndClose(*slot);
-    slot.reset();
+    keepClosed(std::move(slot));
   }
+}
+
+std::unique_ptr<OpenFile> FileTable::newEntry(OpenFile&& file) {
+  if (closed_.empty()) return std::make_unique<OpenFile>(std::move(file));
+  std::unique_ptr<OpenFile> entry = std::move(closed_.back());
+  closed_.pop_back();
+  file.buffer.swap(entry->buffer);
+  file.spare.swap(entry->spare);
+  *entry = std::move(file);
+  return entry;
+}
+
+void FileTable::keepClosed(std::unique_ptr<OpenFile> entry) {
+  if (closed_.size() >= kKeptEntries) return;
+  // Rooms only: what they held is no file's any more.
+  entry->buffer.clear();
+  entry->spare.clear();
+  if (closed_.capacity() == 0) closed_.reserve(kKeptEntries);
+  closed_.push_back(std::move(entry));
 }
 
 }  // namespace quentar

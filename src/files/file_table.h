@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "dos/dos_file_system.h"
 #include "files/dump_cut.h"
@@ -22,6 +23,14 @@ namespace quentar {
 // it: an archive's many short files cost no zero-filling.
 class ReadAheadBlock {
  public:
+  ReadAheadBlock() = default;
+  // The room goes with the block, and leaves an empty one behind.
+  ReadAheadBlock(ReadAheadBlock&& other) noexcept { swap(other); }
+  ReadAheadBlock& operator=(ReadAheadBlock&& other) noexcept {
+    ReadAheadBlock(std::move(other)).swap(*this);
+    return *this;
+  }
+
   const char* data() const { return bytes_.get(); }
   std::size_t size() const { return size_; }
   // Room for `size` bytes; what it held before is not kept.
@@ -207,6 +216,12 @@ class FileTable {
   // By file number; an open file's entry is made at its open, so that a
   // table of few open files stays small.
   std::array<std::unique_ptr<OpenFile>, 256> files_;
+  // Entries of files closed, kept with the rooms of their read-ahead for
+  // the next files opened: a run over many files makes neither anew.
+  static constexpr std::size_t kKeptEntries = 4;
+  std::vector<std::unique_ptr<OpenFile>> closed_;
+  std::unique_ptr<OpenFile> newEntry(OpenFile&& file);
+  void keepClosed(std::unique_ptr<OpenFile> entry);
   std::optional<FileFailure> lastFailure_;
 };
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <tuple>
+#include <vector>
 
 #include "failure_matchers.h"
 #include "memory_run.h"
@@ -65,6 +66,32 @@ TEST_F(FileTableTest, TheBytesReadAheadAreSeenWithoutARead) {
   files.setPosition(1, 2);
   EXPECT_EQ(std::string(files.held(1).data(), files.held(1).size()), "123456789");
   EXPECT_EQ(host.calls(HostCall::read), reads);
+}
+
+// A file opened after another is closed takes the room its read-ahead
+// left, and nothing of what it held: a shorter file, one gone at its open
+// and one made anew read as themselves.
+TEST_F(FileTableTest, AFileOpenedAfterAnotherReadsOnlyItself) {
+  write("LONG", std::string(5000, 'L'));
+  write("SHORT", "ss");
+  const auto firstBytes = [&](const char* name, int fileNumber) {
+    files.openBinaryFile(name, fileNumber);
+    std::array<char, 4> bytes{};
+    files.readBytes(fileNumber, bytes);
+    const std::vector<char> held(files.held(fileNumber).begin(), files.held(fileNumber).end());
+    files.closeFile(fileNumber);
+    return std::string(bytes.data(), bytes.size()) + "|" + std::string(held.begin(), held.end()).substr(0, 3);
+  };
+  EXPECT_EQ(firstBytes("LONG", 1), "LLLL|LLL");
+  EXPECT_EQ(firstBytes("SHORT", 1), std::string("ss\0\0|", 5));
+  EXPECT_EQ(firstBytes("LONG", 2), "LLLL|LLL");
+  host.beforeCall(HostCall::open, [&] { host.removeEntry("/d/SHORT"); });
+  files.openVoiceFile("SHORT", 3);
+  std::array<char, 4> gone{'x', 'x', 'x', 'x'};
+  files.readBytes(3, gone);
+  EXPECT_EQ(std::string(gone.data(), gone.size()), std::string(4, '\0'));
+  files.closeAllFiles();
+  EXPECT_EQ(firstBytes("SHORT", 1), std::string("\0\0\0\0|", 5));  // made anew, empty
 }
 
 TEST_F(FileTableTest, ReadsPastTheEndDeliverZeros) {

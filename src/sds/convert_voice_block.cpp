@@ -1,7 +1,9 @@
 #include "sds/convert_voice_block.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -41,6 +43,41 @@ namespace {
 // Whole packets go to the file in batches of about 64 KiB, one write each.
 constexpr std::size_t kPacketsPerBatch = 65536 / kPacketSize;
 
+// The text a number item prints for each whole percentage up to 100, and
+// the blank after it: " 0 " to " 100 ".
+class PercentTexts {
+ public:
+  constexpr PercentTexts() {
+    for (int percent = 0; percent <= 100; ++percent) {
+      char* text = texts_[static_cast<std::size_t>(percent)].data();
+      std::size_t size = 0;
+      text[size++] = ' ';
+      if (percent >= 100) text[size++] = '1';
+      if (percent >= 10) text[size++] = static_cast<char>('0' + percent / 10 % 10);
+      text[size++] = static_cast<char>('0' + percent % 10);
+      text[size++] = ' ';
+      sizes_[static_cast<std::size_t>(percent)] = static_cast<std::uint8_t>(size);
+    }
+  }
+  // Empty for any other number.
+  std::string_view of(float percent) const {
+    if (!(percent >= 0 && percent <= 100) || percent != std::floor(percent)) return {};
+    const auto k = static_cast<std::size_t>(percent);
+    return {texts_[k].data(), sizes_[k]};
+  }
+
+ private:
+  std::array<std::array<char, 5>, 101> texts_{};
+  std::array<std::uint8_t, 101> sizes_{};
+};
+constexpr PercentTexts kPercentTexts;
+
+}  // namespace
+
+std::string_view percentText(float percent) { return kPercentTexts.of(percent); }
+
+namespace {
+
 // The percentage after each packet, behind a cursor that stays where it
 // was. A percentage's text is made once, when it changes, and shown for
 // the whole run of packets that have it in one go.
@@ -56,7 +93,11 @@ class Progress {
       if (text_.empty() || percent != percent_) {
         percent_ = percent;
         // The text a number item prints: its number text and a blank.
-        text_ = numberText(percent) + ' ';
+        text_ = percentText(percent);
+        if (text_.empty()) {
+          other_ = numberText(percent) + ' ';
+          text_ = other_;
+        }
       }
       int end = first;
       while (end < last && progressPercent(end + 1, quotient_) == percent) ++end;
@@ -73,7 +114,8 @@ class Progress {
   float quotient_;
   float percent_ = 0;
   int shown_ = 0;
-  Text text_;
+  std::string_view text_;
+  Text other_;  // the text of a percentage the table has not
 };
 
 // Packets waiting for their write; the first write takes the dump header

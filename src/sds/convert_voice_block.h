@@ -20,6 +20,9 @@ void convertVoiceBlock(Console& console, FileTable& files, int inputFile, std::s
 std::int16_t packetCount(float length, float& quotient);
 // The percentage shown after packet k of a quotient q.
 float progressPercent(int k, float quotient);
+// The text a whole percentage from 0 to 100 prints as a number item, with
+// the blank after it, made once for the run; empty for any other number.
+std::string_view percentText(float percent);
 
 // `header`, the dump header, goes out in the first write with the first
 // packets.

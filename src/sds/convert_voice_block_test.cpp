@@ -8,6 +8,7 @@
 #include "failure_matchers.h"
 #include "memory_run.h"
 #include "sds/sds_format.h"
+#include "values/number_text.h"
 
 namespace quentar {
 namespace {
@@ -42,6 +43,14 @@ TEST(Progress, Sequences) {
   EXPECT_EQ(many.back(), 100);
   // In single precision 53 / 100 times 100 falls just below 53.
   EXPECT_EQ(progressPercent(53, 100), 52);
+}
+
+// The texts made once for the run are the number items' own.
+TEST(Progress, PercentTextsAreTheNumberItemsTexts) {
+  for (int percent = 0; percent <= 100; ++percent) {
+    EXPECT_EQ(percentText(static_cast<float>(percent)), numberText(static_cast<float>(percent)) + ' ');
+  }
+  for (const float other : {-1.0f, 100.5f, 101.0f, 0.25f}) EXPECT_EQ(percentText(other), "") << other;
 }
 
 // One conversion on a host held in memory: the voice file T.VOC holds a
