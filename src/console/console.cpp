@@ -127,7 +127,13 @@ std::uint64_t Console::numberKey(const PrintItem& item) {
 const Text& Console::fieldText(std::size_t index, const TemplateField& field, const PrintItem& item) {
   FieldMemo& memo = memos_[index];
   const std::uint64_t number = numberKey(item);
-  return memo.number == number ? memo.text : newFieldText(memo, field, item, number);
+  if (memo.number == number) return memo.text;
+  if (memo.earlierNumber == number) {
+    std::swap(memo.number, memo.earlierNumber);
+    memo.text.swap(memo.earlierText);
+    return memo.text;
+  }
+  return newFieldText(memo, field, item, number);
 }
 
 const Text& Console::newFieldText(FieldMemo& memo, const TemplateField& field, const PrintItem& item,
@@ -148,6 +154,8 @@ const Text& Console::newFieldText(FieldMemo& memo, const TemplateField& field, c
       return memo.text;
     }
   }
+  std::swap(memo.number, memo.earlierNumber);
+  memo.text.swap(memo.earlierText);
   memo.text.clear();
   if (n) {
     appendNumericField(memo.text, field, *n);

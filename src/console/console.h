@@ -89,8 +89,9 @@ class Console {
   std::optional<std::size_t> waiting_;
   // Formatted text not yet handed to the output: a row goes out whole.
   Text formatted_;
-  // Each numeric field's last number and its text, for a number that
-  // comes again (the carried-over columns of a long listing).
+  // Each numeric field's last two numbers and their texts, for a number
+  // that comes again (the carried-over columns of a long listing, and rows
+  // of two kinds in turn).
   struct FieldMemo;
   static std::uint64_t numberKey(const PrintItem& item);
   const Text& newFieldText(FieldMemo& memo, const TemplateField& field, const PrintItem& item,
@@ -99,6 +100,8 @@ class Console {
     // The number's kind above its bits (an integer's, or a float's): 0 for none.
     std::uint64_t number = 0;
     Text text;
+    std::uint64_t earlierNumber = 0;  // the one before, and its text
+    Text earlierText;
   };
   std::vector<FieldMemo> memos_;
 };

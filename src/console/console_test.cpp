@@ -160,7 +160,7 @@ TEST(Console, FieldsAtOnceAreTheSameAsItemByItem) {
 // A field's number text is kept for the next row: numbers that count up
 // (a listing's block numbers, 32,767 followed by -32,768) show as they do
 // alone, across 9 to 10, 99 to 100, 999 to 1,000, -10 to -9, -1 to 0 and
-// the overflowing form.
+// the overflowing form, and so do numbers that come back after others.
 TEST(Console, ANumberCountingUpShowsAsItDoesAlone) {
   for (const std::string_view layout : {"<#,###>", "<##>", "<###.#>"}) {
     SCOPED_TRACE(layout);
@@ -172,6 +172,10 @@ TEST(Console, ANumberCountingUpShowsAsItDoesAlone) {
     for (int n = 32760; n <= 32767; ++n) numbers.push_back(n);
     for (int n = -32768; n <= -32700; ++n) numbers.push_back(n);
     for (int n = -1200; n <= 1200; ++n) numbers.push_back(n);
+    // Rows of other kinds in between, each field's numbers in turn.
+    for (int n = -12; n <= 105; ++n) {
+      for (const int other : {n, 0, 402, n + 1, 402, 0, 0}) numbers.push_back(other);
+    }
     for (const int n : numbers) {
       counting.console.startTemplate(layout);
       counting.console.printInteger(static_cast<std::int16_t>(n), kEndLine);
