@@ -140,10 +140,10 @@ const DirectoryView* DosFileSystem::directory(std::string_view expandedDirectory
 HostLookup DosFileSystem::lookUp(std::string_view expandedName,
                                  const std::optional<HostStatus>& currentStatus) {
   const auto directory = hostDirectory(directoryPart(expandedName));
-  if (!directory) return {HostLookup::Status::directoryMissing, {}, {}, {}, {}, {}};
+  if (!directory) return {HostLookup::Status::directoryMissing, {}, {}, {}, {}, {}, false};
   const std::string dosName(lastComponent(expandedName));
   const DirectoryView* view = viewOf(*directory, currentStatus);
-  if (!view) return {HostLookup::Status::directoryMissing, {}, {}, {}, {}, {}};
+  if (!view) return {HostLookup::Status::directoryMissing, {}, {}, {}, {}, {}, false};
   if (const auto entry = view->find(dosName)) {
     return {HostLookup::Status::existing,
             joinHostPath(*directory, entry->hostName),
@@ -162,7 +162,8 @@ HostLookup DosFileSystem::lookUp(std::string_view expandedName,
           *directory,
           dosName,
           std::move(hostName),
-          std::move(fallback)};
+          std::move(fallback),
+          false};
 }
 
 void DosFileSystem::noteCreated(const HostLookup& lookup) {

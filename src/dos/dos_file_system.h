@@ -27,6 +27,8 @@ struct HostLookup {
   // holds `hostName` already (one the directory names otherwise); empty
   // where there is no other.
   std::string takenFallback;
+  // For `missing`: no view told whether it is there; only its open tells.
+  bool unknown = false;
 };
 
 class DosFileSystem {

@@ -154,13 +154,17 @@ FileTable::Handle FileTable::openHandle(HostLookup& found, const std::string& do
     if (opened.fd == -ENOENT) opened.gone = true;
     return opened;
   }
-  // A name the view does not hold is made at once, with no failing open first.
-  if (found.status == HostLookup::Status::missing) {
+  // A name the view does not hold is made at once, with no failing open
+  // first; one that no view knows of is first opened where the last such
+  // one was there (a run over dumps made before), made otherwise.
+  const bool makeFirst = found.status == HostLookup::Status::missing && !(found.unknown && unknownWereThere_);
+  if (makeFirst) {
     create();
   } else {
     opened.fd = openExisting();
   }
   if (opened.fd == -ENOENT) create();
+  if (found.unknown) unknownWereThere_ = opened.fd >= 0 && !opened.madeEmpty;
   return opened;
 }
 
@@ -261,14 +265,14 @@ HostLookup FileTable::dumpOf(const OpenFile& voice, const std::string& dosPath) 
   const bool caseTwin = isValidDosName(capitals);
   std::string hostName =
       caseTwin ? wholeNameHostName(voiceHost, extension) : sameBaseHostName(voiceHost, extension);
-  // Made where it is not there: the exclusive create tells, and opens one
-  // that is as an existing file.
+  // Made where it is not there, opened where it is: the open tells.
   return {HostLookup::Status::missing,
           joinHostPath(directory, hostName),
           directory,
           caseTwin ? std::string() : std::string(dumpDos),
           std::move(hostName),
-          {}};
+          {},
+          true};
 }
 
 void FileTable::openReplacing(std::string_view name, int fileNumber, int readFile) {

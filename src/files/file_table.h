@@ -216,6 +216,8 @@ class FileTable {
   // By file number; an open file's entry is made at its open, so that a
   // table of few open files stays small.
   std::array<std::unique_ptr<OpenFile>, 256> files_;
+  // Whether the last file opened that no view knew of was there already.
+  bool unknownWereThere_ = false;
   // Entries of files closed, kept with the rooms of their read-ahead for
   // the next files opened: a run over many files makes neither anew.
   static constexpr std::size_t kKeptEntries = 4;

@@ -328,6 +328,38 @@ TEST_F(FileTableFaultTest, ANewFileIsMadeWithoutAskingForItsName) {
   }
 }
 
+// The dump of an aliased voice file is named from its host name, which no
+// view holds: it is opened first where the last such dump was there, made
+// first otherwise, and either way it ends as the new dump.
+TEST_F(FileTableFaultTest, ADumpNoViewKnowsIsTriedAsTheLastOneWas) {
+  for (const char* voice : {"sound one", "sound two", "sound three", "sound four"}) {
+    host.addFile(std::string("/d/") + voice + ".voc", "voice");
+  }
+  host.addFile("/d/sound one.sds", "old one");
+  host.addFile("/d/sound two.sds", "old two");
+  host.addFile("/d/sound four.sds", "old four");
+  const struct {
+    const char* voice;
+    const char* dump;
+    const char* made;
+    int opens;
+  } cases[] = {
+      {"SOUNDO~1.VOC", "SOUNDO~1.SDS", "/d/sound one.sds", 2},  // made first: there already
+      {"SOUNDT~1.VOC", "SOUNDT~1.SDS", "/d/sound two.sds", 1},  // opened first: there
+      {"SOUNDT~2.VOC", "SOUNDT~2.SDS", "/d/sound three.sds", 2},  // opened first: not there
+      {"SOUNDF~1.VOC", "SOUNDF~1.SDS", "/d/sound four.sds", 2},  // made first: there already
+  };
+  for (const auto& c : cases) {
+    files.openVoiceFile(c.voice, 1);
+    const int before = host.calls(HostCall::open);
+    files.openReplacing(c.dump, 2, 1);
+    EXPECT_EQ(host.calls(HostCall::open) - before, c.opens) << c.dump;
+    files.writeBytes(2, std::string_view("new"));
+    files.closeAllFiles();
+    EXPECT_EQ(host.content(c.made), "new") << c.made;
+  }
+}
+
 // Where another program takes the name meanwhile, its file is left alone:
 // a new file of a host base whose name is taken is made under its DOS name.
 TEST_F(FileTableFaultTest, ANewFileWhoseHostNameIsTakenTakesItsDosName) {
