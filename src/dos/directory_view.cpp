@@ -30,7 +30,9 @@ void DirectoryView::add(std::string_view dosName, std::string_view hostName, std
 }
 
 std::string joinHostPath(std::string_view directory, std::string_view name) {
-  std::string out(directory);
+  std::string out;
+  out.reserve(directory.size() + 1 + name.size());
+  out += directory;
   if (out.empty() || out.back() != '/') out += '/';
   out += name;
   return out;

@@ -6,7 +6,9 @@ namespace quentar {
 
 Text join(std::string_view a, std::string_view b) {
   if (a.size() + b.size() > kMaxTextLength) raiseFailure(kIllegalFunctionCall);
-  Text out(a);
+  Text out;
+  out.reserve(a.size() + b.size());
+  out += a;
   out += b;
   return out;
 }
