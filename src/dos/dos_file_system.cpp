@@ -63,6 +63,28 @@ const DirectoryView* DosFileSystem::viewOf(const std::string& hostPath,
   return &(views_[hostPath] = std::move(view));
 }
 
+std::optional<DosFileSystem::CurrentSearch> DosFileSystem::searchInCurrent(std::string_view pattern) {
+  const std::string_view root = hostRoot_;
+  std::string_view rest = hostCurrentDirectory_;
+  if (rest.empty() || rest.substr(0, root.size()) != root) return std::nullopt;  // expand() raises
+  rest.remove_prefix(root.size());
+  // Each component's DOS name is eight characters, a dot and three at most.
+  std::size_t components = 0;
+  for (std::size_t at = 0; at < rest.size();) {
+    const std::size_t slash = std::min(rest.find('/', at), rest.size());
+    if (slash > at) ++components;
+    at = slash + 1;
+  }
+  std::optional<std::string> last = expandInAnyDirectory(pattern, components == 0 ? 0 : components * 13 - 1);
+  if (!last) return std::nullopt;
+  HostStatus status;
+  if (host_.statusOf(hostCurrentDirectory_, status, true) != 0 ||
+      status.kind != HostStatus::Kind::directory) {
+    raiseFailure(kDeviceUnavailable);
+  }
+  return CurrentSearch{std::move(*last), viewOf(hostCurrentDirectory_, status)};
+}
+
 const std::string& DosFileSystem::currentDirectory(std::optional<HostStatus>* currentStatus,
                                                    const std::optional<HostStatus>& known) {
   HostStatus status;

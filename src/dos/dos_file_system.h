@@ -55,6 +55,18 @@ class DosFileSystem {
   const DirectoryView* directory(std::string_view expandedDirectory,
                                  const std::optional<HostStatus>& currentStatus = std::nullopt);
 
+  // For a pattern in the current directory that names no directory of its
+  // own (see expandInAnyDirectory): its expanded last component and the
+  // current directory's view (nullptr where it cannot be read), found
+  // without the current directory's DOS names, since the pattern expands
+  // alike whatever they are. Nullopt where they are needed; raises as
+  // expand() would where the current directory cannot be told.
+  struct CurrentSearch {
+    std::string lastComponent;
+    const DirectoryView* view = nullptr;
+  };
+  std::optional<CurrentSearch> searchInCurrent(std::string_view pattern);
+
   // The host file that an expanded file name names.
   HostLookup lookUp(std::string_view expandedName,
                     const std::optional<HostStatus>& currentStatus = std::nullopt);

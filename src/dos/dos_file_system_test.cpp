@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "dos/dos_names.h"
 #include "failure_matchers.h"
 #include "memory_host_files.h"
 #include "temp_dir.h"
@@ -53,6 +54,41 @@ TEST(DosView, CurrentDirectoryThatIsGone) {
   host.failCall(testing::HostCall::status, ENOENT);
   EXPECT_FAILURE(view.expand("x"), kDeviceUnavailable);
   EXPECT_FAILURE(DosFileSystem(host, "/r", "").expand("x"), kDeviceUnavailable);
+}
+
+// A pattern of the current directory's own is matched there without its
+// DOS names: no parent is listed, and the matches are those of the whole
+// expansion. One that names a directory, or needs the path's length, is
+// left to the whole expansion; a current directory that is gone fails.
+TEST(DosView, ASearchInTheCurrentDirectoryNeedsNoNamesOfIt) {
+  testing::MemoryHostFiles host;
+  for (int i = 0; i < 200; ++i) host.addFile("/p/file number " + std::to_string(i) + ".voc", "");
+  host.addFile("/p/My Sounds/here/bird.voc", "");
+  host.addFile("/p/My Sounds/here/Cat.VOC", "");
+  host.addFile("/p/My Sounds/here/a long name.voc", "");
+  DosFileSystem view(host, "/", "/p/My Sounds/here");
+  const auto names = [](const DirectoryView* directory, std::string_view last) {
+    std::vector<std::string> out;
+    const DosPattern pattern(last);
+    for (const DosEntry& entry : directory->entries()) {
+      if (pattern.matches(entry.dosName)) out.emplace_back(entry.dosName);
+    }
+    return out;
+  };
+  const auto found = view.searchInCurrent("*.voc");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->lastComponent, "*.VOC");
+  EXPECT_EQ(host.calls(testing::HostCall::list), 1);  // the current directory's only
+  const std::vector<std::string> alone = names(found->view, found->lastComponent);
+  EXPECT_EQ(alone.size(), 3u);
+  const std::string expanded = view.expand("*.voc");
+  EXPECT_EQ(names(view.directory(directoryPart(expanded)), lastComponent(expanded)), alone);
+  EXPECT_EQ(view.searchInCurrent("")->lastComponent, "*.*");
+  for (const char* whole : {"..\\*.voc", "c:*.voc", "sub\\*", ".", ".voc", "a+b"}) {
+    EXPECT_FALSE(view.searchInCurrent(whole)) << whole;
+  }
+  host.failCall(testing::HostCall::status, ENOENT);
+  EXPECT_FAILURE(view.searchInCurrent("*"), kDeviceUnavailable);
 }
 
 TEST(DosView, OpeningResolvesDosNamesWhateverTheHostCase) {

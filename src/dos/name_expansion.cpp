@@ -162,6 +162,24 @@ std::string expandName(std::string_view name, const std::function<const std::str
   return expanded;
 }
 
+std::optional<std::string> expandInAnyDirectory(std::string_view name, std::size_t longestDirectory) {
+  if (!name.empty() && name.front() == '.') return std::nullopt;
+  for (const char c : name) {
+    if (isSeparator(c) || c == ':') return std::nullopt;  // ':' only ever as a drive's
+  }
+  // Behind the longest path: where the name fits there, it fits behind any.
+  if (3 + longestDirectory + 1 > kMaxExpandedLength) return std::nullopt;
+  Expansion expansion(kOnlyDrive);
+  expansion.takeDirectory(std::string(longestDirectory, 'X'));
+  for (const char c : name) expansion.take(upperCaseLetter(c));
+  std::string expanded = expansion.finish();
+  if (expansion.failure() != 0) return std::nullopt;
+  const std::size_t start = 3 + longestDirectory + (longestDirectory > 0 ? 1 : 0);
+  std::string last = expanded.substr(start);
+  if (last.empty()) last = "*.*";
+  return last;
+}
+
 bool isDosName(std::string_view name) {
   std::string_view rest = name;
   if (name.size() >= 2 && name[1] == ':') {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "failure_matchers.h"
 
 namespace quentar {
@@ -74,6 +78,44 @@ TEST(NameExpansion, LengthLimit) {
   EXPECT_EQ(expandIn(current, "X").size(), 129u);
   EXPECT_FAILURE(expandIn(current, "XY"), kBadFileName);
   EXPECT_FAILURE(expandIn(current + "ABCDE", "X"), kBadFileName);
+}
+
+// A name that names no directory expands behind any current directory as
+// behind the longest it could be: its last component is the whole
+// expansion's, and one that needs the directory is left to it.
+TEST(NameExpansion, ANameOfTheCurrentDirectoryAloneExpandsAlikeBehindAny) {
+  const std::string longName(110, 'n');
+  const char* names[] = {"",    "*",       "*.voc",  "bird.voc", "VERYLONGNAME.VOCX",
+                         "a b", "A?B*.V?", "x.",     "a.b.c",    ".",
+                         "..",  ".voc",    "sub\\x", "/x",       "c:x",
+                         "a+b", "a\x01"};
+  for (const char* current : {"", "WORK", "SOUNDS~1\\A\\B", "ABCDEFGH.IJK\\ABCDEFGH.IJK"}) {
+    std::size_t components = std::string_view(current).empty() ? 0 : 1;
+    for (const char c : std::string_view(current)) components += c == '\\';
+    const std::size_t longest = components == 0 ? 0 : components * 13 - 1;
+    std::vector<std::string> all(std::begin(names), std::end(names));
+    all.push_back(longName);
+    for (const std::string& name : all) {
+      SCOPED_TRACE(std::string(current) + " | " + name);
+      const auto alone = expandInAnyDirectory(name, longest);
+      std::optional<std::string> whole;
+      try {
+        std::string expanded = expandIn(current, name);
+        whole = endsAtSeparator(expanded) ? "*.*"
+                                          : std::string(expanded.substr(expanded.find_last_of("\\/") + 1));
+      } catch (const Failure&) {
+      }
+      if (alone) {
+        EXPECT_EQ(alone, whole);
+      } else {
+        // Left to the whole expansion only where the name's own form or
+        // the room behind the directory asks for it.
+        const bool ownForm = name.find_first_of("\\/:") != std::string::npos || name.starts_with('.');
+        EXPECT_TRUE(ownForm || !whole || 3 + longest + 1 + name.size() > kMaxExpandedLength);
+      }
+    }
+  }
+  EXPECT_EQ(expandInAnyDirectory(longName, 12), std::string(8, 'N') + "." + std::string(3, 'N'));
 }
 
 TEST(NameExpansion, CurrentDirectoryThatCannotBeTold) {

@@ -9,12 +9,24 @@
 namespace quentar {
 
 void DirectorySearch::addMatching(std::string_view pattern) {
-  std::optional<HostStatus> current;
-  std::string expanded = fileSystem_.expand(pattern, &current);
-  if (endsAtSeparator(expanded)) expanded += "*.*";
+  // A pattern of the current directory's own is matched there without its
+  // DOS names (naming it can take a listing of each parent); any other is
+  // expanded whole.
+  std::optional<DosFileSystem::CurrentSearch> inCurrent = fileSystem_.searchInCurrent(pattern);
+  std::string expanded;
+  const DirectoryView* view = nullptr;
+  if (inCurrent) {
+    expanded = std::move(inCurrent->lastComponent);
+    view = inCurrent->view;
+  } else {
+    std::optional<HostStatus> current;
+    expanded = fileSystem_.expand(pattern, &current);
+    if (endsAtSeparator(expanded)) expanded += "*.*";
+    view = fileSystem_.directory(directoryPart(expanded), current);
+  }
   const std::string_view last = lastComponent(expanded);
   const auto first = static_cast<std::ptrdiff_t>(matches_.size());
-  if (const DirectoryView* view = fileSystem_.directory(directoryPart(expanded), current)) {
+  if (view) {
     const DosPattern wanted(last);
     const auto matches = [&](const DosEntry& entry) {
       return entry.regularFile && entry.hostName.front() != '.' && wanted.matches(entry.dosName);
