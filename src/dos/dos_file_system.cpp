@@ -63,7 +63,10 @@ const DirectoryView* DosFileSystem::viewOf(const std::string& hostPath,
   return &(views_[hostPath] = std::move(view));
 }
 
-std::optional<DosFileSystem::CurrentSearch> DosFileSystem::searchInCurrent(std::string_view pattern) {
+std::optional<std::string> DosFileSystem::expandOwn(std::string_view name,
+                                                    std::optional<HostStatus>* currentStatus,
+                                                    const std::optional<HostStatus>& known) {
+  if (currentStatus) currentStatus->reset();
   const std::string_view root = hostRoot_;
   std::string_view rest = hostCurrentDirectory_;
   if (rest.empty() || rest.substr(0, root.size()) != root) return std::nullopt;  // expand() raises
@@ -75,13 +78,31 @@ std::optional<DosFileSystem::CurrentSearch> DosFileSystem::searchInCurrent(std::
     if (slash > at) ++components;
     at = slash + 1;
   }
-  std::optional<std::string> last = expandInAnyDirectory(pattern, components == 0 ? 0 : components * 13 - 1);
+  std::optional<std::string> last = expandInAnyDirectory(name, components == 0 ? 0 : components * 13 - 1);
   if (!last) return std::nullopt;
   HostStatus status;
-  if (host_.statusOf(hostCurrentDirectory_, status, true) != 0 ||
+  if (known) status = *known;
+  if ((!known && host_.statusOf(hostCurrentDirectory_, status, true) != 0) ||
       status.kind != HostStatus::Kind::directory) {
     raiseFailure(kDeviceUnavailable);
   }
+  if (currentStatus) *currentStatus = status;
+  return last;
+}
+
+std::string DosFileSystem::wholeName(const std::string& expanded) {
+  if (expanded.empty() || !directoryPart(expanded).empty()) return expanded;
+  try {
+    return expand(expanded);
+  } catch (const Failure&) {
+    return expanded;  // the current directory cannot be named: its name alone
+  }
+}
+
+std::optional<DosFileSystem::CurrentSearch> DosFileSystem::searchInCurrent(std::string_view pattern) {
+  std::optional<HostStatus> status;
+  std::optional<std::string> last = expandOwn(pattern, &status);
+  if (!last) return std::nullopt;
   return CurrentSearch{std::move(*last), viewOf(hostCurrentDirectory_, status)};
 }
 
@@ -127,6 +148,8 @@ std::string DosFileSystem::findCurrentDosPath() {
 }
 
 std::optional<std::string> DosFileSystem::hostDirectory(std::string_view expandedDirectory) {
+  // The directory part of a name that expandOwn() expanded alone.
+  if (expandedDirectory.empty()) return hostCurrentDirectory_;
   // Skip the drive and the root's separator.
   std::string_view rest = expandedDirectory.substr(std::min<std::size_t>(3, expandedDirectory.size()));
   std::string host = hostRoot_;

@@ -61,6 +61,19 @@ class DosFileSystem {
   // without the current directory's DOS names, since the pattern expands
   // alike whatever they are. Nullopt where they are needed; raises as
   // expand() would where the current directory cannot be told.
+  // A name of the current directory's own (see expandInAnyDirectory)
+  // expanded alone, as its last component: lookUp() finds it in the current
+  // directory, whose DOS names it leaves unfound. Its status goes to
+  // `currentStatus` as with expand(). Nullopt where the whole expansion is
+  // needed; raises as expand() would where the current directory cannot be
+  // told.
+  std::optional<std::string> expandOwn(std::string_view name,
+                                       std::optional<HostStatus>* currentStatus = nullptr,
+                                       const std::optional<HostStatus>& known = std::nullopt);
+  // The whole expanded name of one that expandOwn() gave; any other as it
+  // stands.
+  std::string wholeName(const std::string& expanded);
+
   struct CurrentSearch {
     std::string lastComponent;
     const DirectoryView* view = nullptr;

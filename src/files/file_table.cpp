@@ -39,7 +39,7 @@ bool refusesAccess(int error) {
 }  // namespace
 
 int FileTable::note(int failure, const std::string& dosPath, const std::string& hostPath, int systemError) {
-  lastFailure_ = FileFailure{failure, dosPath, hostPath, systemError};
+  lastFailure_ = FileFailure{failure, fileSystem_.wholeName(dosPath), hostPath, systemError};
   return failure;
 }
 
@@ -96,8 +96,14 @@ HostLookup FileTable::lookUpForOpen(std::string_view name, int fileNumber, std::
   if (fileNumber < 1 || fileNumber > 255 || name.empty()) raiseFailure(kBadFileNameOrNumber);
   if (files_[static_cast<std::size_t>(fileNumber)]) raiseFailure(kFileAlreadyOpen);
   std::optional<HostStatus> current;
-  dosPath = fileSystem_.expand(name, &current,
-                               dumpOfVoice ? dumpOfVoice->currentAtOpen : std::optional<HostStatus>());
+  const std::optional<HostStatus> known = dumpOfVoice ? dumpOfVoice->currentAtOpen : std::nullopt;
+  // A name of the current directory's own is expanded alone: the DOS names
+  // of its directory are found only where a report names the file.
+  if (std::optional<std::string> own = fileSystem_.expandOwn(name, &current, known)) {
+    dosPath = std::move(*own);
+  } else {
+    dosPath = fileSystem_.expand(name, &current, known);
+  }
   // The dump of an aliased voice file is named from the voice file's host
   // name, never found by its DOS name: another file may have taken that.
   if (dumpOfVoice) {

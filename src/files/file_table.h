@@ -162,7 +162,8 @@ class FileTable {
 
   // The size a file had when it was opened, its DOS and host names.
   std::int64_t sizeAtOpen(int fileNumber) const { return entry(fileNumber).size; }
-  const std::string& dosPathOf(int fileNumber) const { return entry(fileNumber).dosPath; }
+  // Its whole expanded DOS name, as a report gives it.
+  std::string dosPathOf(int fileNumber) const { return fileSystem_.wholeName(entry(fileNumber).dosPath); }
   const std::string& hostPathOf(int fileNumber) const { return entry(fileNumber).hostPath; }
 
   // The last failure of a file operation that this table raised or gave.

@@ -360,6 +360,36 @@ TEST_F(FileTableFaultTest, ADumpNoViewKnowsIsTriedAsTheLastOneWas) {
   }
 }
 
+// A voice file of the current directory and its dump are opened without
+// the current directory's DOS names: only it is listed, however many
+// entries its parents hold. A report still gives their whole names.
+TEST(FileTableNames, FilesOfTheCurrentDirectoryNeedNoNamesOfIt) {
+  testing::MemoryHostFiles host;
+  for (int i = 0; i < 200; ++i) host.addFile("/p/sound number " + std::to_string(i) + ".voc", "");
+  host.addFile("/p/My Sounds/here/bird.voc", "voice");
+  DosFileSystem view(host, "/", "/p/My Sounds/here");
+  FileTable files(view);
+  files.openVoiceFile("BIRD.VOC", 1);
+  files.openReplacing("BIRD.SDS", 2, 1);
+  files.writeBytes(2, std::string_view("dump"));
+  EXPECT_EQ(host.calls(testing::HostCall::list), 1);
+  EXPECT_EQ(host.content("/p/My Sounds/here/BIRD.SDS"), "dump");
+  EXPECT_EQ(files.dosPathOf(1), "C:\\P\\MYSOUN~1\\HERE\\BIRD.VOC");
+  host.failCall(HostCall::write, ENOSPC);
+  EXPECT_FAILURE(files.writeBytes(2, std::string_view("more")), kDiskFull);
+  ASSERT_TRUE(files.lastFailure());
+  EXPECT_EQ(files.lastFailure()->dosPath, "C:\\P\\MYSOUN~1\\HERE\\BIRD.SDS");
+  files.closeAllFiles();
+  // Where the current directory cannot be named by then, the file's own
+  // name stands.
+  DosFileSystem gone(host, "/", "/p/My Sounds/here");
+  FileTable others(gone);
+  others.openVoiceFile("BIRD.VOC", 1);
+  host.failCall(HostCall::status, ENOENT);
+  EXPECT_EQ(others.dosPathOf(1), "BIRD.VOC");
+  others.closeAllFiles();
+}
+
 // Where another program takes the name meanwhile, its file is left alone:
 // a new file of a host base whose name is taken is made under its DOS name.
 TEST_F(FileTableFaultTest, ANewFileWhoseHostNameIsTakenTakesItsDosName) {
