@@ -21,7 +21,19 @@ std::string_view lastComponent(std::string_view expanded) {
 }
 
 DosFileSystem::DosFileSystem(HostFiles& host, std::string hostRoot, std::string hostCurrentDirectory)
-    : host_(host), hostRoot_(std::move(hostRoot)), hostCurrentDirectory_(std::move(hostCurrentDirectory)) {}
+    : host_(host), hostRoot_(std::move(hostRoot)), hostCurrentDirectory_(std::move(hostCurrentDirectory)) {
+  const std::string_view root = hostRoot_;
+  std::string_view rest = hostCurrentDirectory_;
+  if (rest.empty() || rest.substr(0, root.size()) != root) return;
+  rest.remove_prefix(root.size());
+  std::size_t components = 0;
+  for (std::size_t at = 0; at < rest.size();) {
+    const std::size_t slash = std::min(rest.find('/', at), rest.size());
+    if (slash > at) ++components;
+    at = slash + 1;
+  }
+  longestCurrentDosPath_ = components == 0 ? 0 : components * 13 - 1;
+}
 
 std::string DosFileSystem::expand(std::string_view name, std::optional<HostStatus>* currentStatus,
                                   const std::optional<HostStatus>& known) {
@@ -67,25 +79,10 @@ std::optional<std::string> DosFileSystem::expandOwn(std::string_view name,
                                                     std::optional<HostStatus>* currentStatus,
                                                     const std::optional<HostStatus>& known) {
   if (currentStatus) currentStatus->reset();
-  const std::string_view root = hostRoot_;
-  std::string_view rest = hostCurrentDirectory_;
-  if (rest.empty() || rest.substr(0, root.size()) != root) return std::nullopt;  // expand() raises
-  rest.remove_prefix(root.size());
-  // Each component's DOS name is eight characters, a dot and three at most.
-  std::size_t components = 0;
-  for (std::size_t at = 0; at < rest.size();) {
-    const std::size_t slash = std::min(rest.find('/', at), rest.size());
-    if (slash > at) ++components;
-    at = slash + 1;
-  }
-  std::optional<std::string> last = expandInAnyDirectory(name, components == 0 ? 0 : components * 13 - 1);
+  if (!longestCurrentDosPath_) return std::nullopt;  // expand() raises
+  std::optional<std::string> last = expandInAnyDirectory(name, *longestCurrentDosPath_);
   if (!last) return std::nullopt;
-  HostStatus status;
-  if (known) status = *known;
-  if ((!known && host_.statusOf(hostCurrentDirectory_, status, true) != 0) ||
-      status.kind != HostStatus::Kind::directory) {
-    raiseFailure(kDeviceUnavailable);
-  }
+  const HostStatus status = checkedCurrentStatus(known);
   if (currentStatus) *currentStatus = status;
   return last;
 }
@@ -108,15 +105,20 @@ std::optional<DosFileSystem::CurrentSearch> DosFileSystem::searchInCurrent(std::
 
 const std::string& DosFileSystem::currentDirectory(std::optional<HostStatus>* currentStatus,
                                                    const std::optional<HostStatus>& known) {
+  const HostStatus status = checkedCurrentStatus(known);
+  if (!currentDosPath_) currentDosPath_ = findCurrentDosPath();
+  if (currentStatus) *currentStatus = status;
+  return *currentDosPath_;
+}
+
+HostStatus DosFileSystem::checkedCurrentStatus(const std::optional<HostStatus>& known) {
   HostStatus status;
   if (known) status = *known;
   if (hostCurrentDirectory_.empty() || (!known && host_.statusOf(hostCurrentDirectory_, status, true) != 0) ||
       status.kind != HostStatus::Kind::directory) {
     raiseFailure(kDeviceUnavailable);
   }
-  if (!currentDosPath_) currentDosPath_ = findCurrentDosPath();
-  if (currentStatus) *currentStatus = status;
-  return *currentDosPath_;
+  return status;
 }
 
 std::string DosFileSystem::findCurrentDosPath() {

@@ -55,12 +55,6 @@ class DosFileSystem {
   const DirectoryView* directory(std::string_view expandedDirectory,
                                  const std::optional<HostStatus>& currentStatus = std::nullopt);
 
-  // For a pattern in the current directory that names no directory of its
-  // own (see expandInAnyDirectory): its expanded last component and the
-  // current directory's view (nullptr where it cannot be read), found
-  // without the current directory's DOS names, since the pattern expands
-  // alike whatever they are. Nullopt where they are needed; raises as
-  // expand() would where the current directory cannot be told.
   // A name of the current directory's own (see expandInAnyDirectory)
   // expanded alone, as its last component: lookUp() finds it in the current
   // directory, whose DOS names it leaves unfound. Its status goes to
@@ -74,6 +68,10 @@ class DosFileSystem {
   // stands.
   std::string wholeName(const std::string& expanded);
 
+  // For a pattern of the current directory's own, as expandOwn() takes
+  // it: its expanded last component and the current directory's view
+  // (nullptr where it cannot be read). Nullopt where the whole expansion
+  // is needed.
   struct CurrentSearch {
     std::string lastComponent;
     const DirectoryView* view = nullptr;
@@ -99,6 +97,9 @@ class DosFileSystem {
  private:
   const std::string& currentDirectory(std::optional<HostStatus>* currentStatus,
                                       const std::optional<HostStatus>& known = std::nullopt);
+  // The current directory's status, `known` where given; raises "Device
+  // unavailable" where it is no directory that can be told.
+  HostStatus checkedCurrentStatus(const std::optional<HostStatus>& known);
   std::string findCurrentDosPath();
   std::optional<std::string> hostDirectory(std::string_view expandedDirectory);
   // `current`, when given, is the current directory's status found just now.
@@ -108,6 +109,10 @@ class DosFileSystem {
   HostFiles& host_;
   std::string hostRoot_;
   std::string hostCurrentDirectory_;
+  // The longest expanded DOS path the current directory can have (twelve
+  // characters a component and the separators between); nullopt where it
+  // does not lie below the root.
+  std::optional<std::size_t> longestCurrentDosPath_;
   // The current directory's DOS path, found out once: later names below it
   // or its parents are found from the host directories it was found in,
   // like handles, so that entries coming and going beside them never move

@@ -169,8 +169,14 @@ std::optional<std::string> expandInAnyDirectory(std::string_view name, std::size
   }
   // Behind the longest path: where the name fits there, it fits behind any.
   if (3 + longestDirectory + 1 > kMaxExpandedLength) return std::nullopt;
+  // A directory of that length taken whole, never looked into.
+  static constexpr auto kLongest = [] {
+    std::array<char, kMaxExpandedLength> letters{};
+    letters.fill('X');
+    return letters;
+  }();
   Expansion expansion(kOnlyDrive);
-  expansion.takeDirectory(std::string(longestDirectory, 'X'));
+  expansion.takeDirectory(std::string_view(kLongest.data(), longestDirectory));
   for (const char c : name) expansion.take(upperCaseLetter(c));
   std::string expanded = expansion.finish();
   if (expansion.failure() != 0) return std::nullopt;
