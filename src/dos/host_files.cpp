@@ -87,9 +87,9 @@ namespace {
 
 // statx tells the birth time where the file system keeps one; a system
 // without it gets stat.
-int statusIn(int directory, const char* path, HostStatus& status, bool followLinks) {
+int statusIn(int directory, const char* path, HostStatus& status, bool followLinks, int extraFlags = 0) {
   struct statx extended {};
-  const int flags = followLinks ? 0 : AT_SYMLINK_NOFOLLOW;
+  const int flags = (followLinks ? 0 : AT_SYMLINK_NOFOLLOW) | extraFlags;
   if (::statx(directory, path, flags, STATX_BASIC_STATS | STATX_BTIME, &extended) == 0) {
     describe(extended, status);
     return 0;
@@ -103,8 +103,17 @@ int statusIn(int directory, const char* path, HostStatus& status, bool followLin
 
 }  // namespace
 
+PosixHostFiles::~PosixHostFiles() {
+  if (here_ >= 0) ::close(here_);
+}
+
 int PosixHostFiles::statusOf(const std::string& path, HostStatus& status, bool followLinks) {
-  return statusIn(AT_FDCWD, reached(path), status, followLinks);
+  const char* const from = reached(path);
+  // The directory the process stands in is asked through its handle.
+  if (here_ >= 0 && from[0] == '.' && from[1] == '\0') {
+    return statusIn(here_, "", status, followLinks, AT_EMPTY_PATH);
+  }
+  return statusIn(AT_FDCWD, from, status, followLinks);
 }
 
 int PosixHostFiles::openDirectory(const std::string& path) {
@@ -157,6 +166,8 @@ std::string PosixHostFiles::workingDirectory() {
   // Only a path from the root: Linux tells one that is not reachable so
   // otherwise.
   workingDirectory_ = cwd && cwd.get()[0] == '/' ? std::string(cwd.get()) : std::string();
+  if (here_ >= 0) ::close(here_);
+  here_ = workingDirectory_.empty() ? -1 : ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   return cwd ? std::string(cwd.get()) : std::string();
 }
 

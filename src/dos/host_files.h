@@ -94,6 +94,11 @@ class HostFiles {
 
 class PosixHostFiles : public HostFiles {
  public:
+  PosixHostFiles() = default;
+  ~PosixHostFiles() override;
+  PosixHostFiles(const PosixHostFiles&) = delete;
+  PosixHostFiles& operator=(const PosixHostFiles&) = delete;
+
   int openFile(const std::string& path, int flags) override;
   long readAt(int handle, std::span<char> target, std::int64_t offset) override;
   long writeAt(int handle, std::span<const char> source, std::int64_t offset) override;
@@ -117,6 +122,9 @@ class PosixHostFiles : public HostFiles {
   const char* reached(const std::string& path) const;
 
   std::string workingDirectory_;
+  // A handle on the directory the process stands in, for its status
+  // without a walk; -1 where it cannot be opened.
+  int here_ = -1;
 };
 
 }  // namespace quentar

@@ -27,6 +27,15 @@ class Expansion {
     out_ += ':';
   }
 
+  // The last component alone, behind a directory part of `behind`
+  // characters (drive, root and separators counted) that is not written.
+  static Expansion lastComponentBehind(std::size_t behind) {
+    Expansion expansion;
+    expansion.limit_ = kMaxExpandedLength - behind;
+    expansion.atRoot_ = false;
+    return expansion;
+  }
+
   // The failure met, 0 while none: the characters after it are not taken.
   int failure() const { return failure_; }
 
@@ -78,8 +87,10 @@ class Expansion {
   // past its longest: there are never more of them than places.
   void pushStart(std::size_t start) { starts_[startCount_++] = start; }
 
+  Expansion() : anyDepth_(false) { out_.reserve(kMaxExpandedLength + 1); }
+
   void append(char c) {
-    if (out_.size() >= kMaxExpandedLength) return fail();
+    if (out_.size() >= limit_) return fail();
     out_ += c;
   }
 
@@ -129,6 +140,7 @@ class Expansion {
   }
 
   std::string out_;
+  std::size_t limit_ = kMaxExpandedLength;
   bool anyDepth_;
   // Where each directory component begins.
   std::array<std::size_t, kMaxExpandedLength + 2> starts_;
@@ -168,20 +180,14 @@ std::optional<std::string> expandInAnyDirectory(std::string_view name, std::size
     if (isSeparator(c) || c == ':') return std::nullopt;  // ':' only ever as a drive's
   }
   // Behind the longest path: where the name fits there, it fits behind any.
-  if (3 + longestDirectory + 1 > kMaxExpandedLength) return std::nullopt;
-  // A directory of that length taken whole, never looked into.
-  static constexpr auto kLongest = [] {
-    std::array<char, kMaxExpandedLength> letters{};
-    letters.fill('X');
-    return letters;
-  }();
-  Expansion expansion(kOnlyDrive);
-  expansion.takeDirectory(std::string_view(kLongest.data(), longestDirectory));
-  for (const char c : name) expansion.take(upperCaseLetter(c));
-  std::string expanded = expansion.finish();
-  if (expansion.failure() != 0) return std::nullopt;
   const std::size_t start = 3 + longestDirectory + (longestDirectory > 0 ? 1 : 0);
-  std::string last = expanded.substr(start);
+  if (3 + longestDirectory + 1 > kMaxExpandedLength) return std::nullopt;
+  // Its characters never end a component: the directory part in front
+  // counts only for the length.
+  Expansion expansion = Expansion::lastComponentBehind(start);
+  for (const char c : name) expansion.take(upperCaseLetter(c));
+  std::string last = expansion.finish();
+  if (expansion.failure() != 0) return std::nullopt;
   if (last.empty()) last = "*.*";
   return last;
 }

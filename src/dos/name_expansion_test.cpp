@@ -89,7 +89,9 @@ TEST(NameExpansion, ANameOfTheCurrentDirectoryAloneExpandsAlikeBehindAny) {
                          "a b", "A?B*.V?", "x.",     "a.b.c",    ".",
                          "..",  ".voc",    "sub\\x", "/x",       "c:x",
                          "a+b", "a\x01"};
-  for (const char* current : {"", "WORK", "SOUNDS~1\\A\\B", "ABCDEFGH.IJK\\ABCDEFGH.IJK"}) {
+  // Nine components leave room for eight characters behind the longest.
+  for (const char* current :
+       {"", "WORK", "SOUNDS~1\\A\\B", "ABCDEFGH.IJK\\ABCDEFGH.IJK", "A\\B\\C\\D\\E\\F\\G\\H\\I"}) {
     std::size_t components = std::string_view(current).empty() ? 0 : 1;
     for (const char c : std::string_view(current)) components += c == '\\';
     const std::size_t longest = components == 0 ? 0 : components * 13 - 1;
@@ -116,6 +118,8 @@ TEST(NameExpansion, ANameOfTheCurrentDirectoryAloneExpandsAlikeBehindAny) {
     }
   }
   EXPECT_EQ(expandInAnyDirectory(longName, 12), std::string(8, 'N') + "." + std::string(3, 'N'));
+  EXPECT_EQ(expandInAnyDirectory("abcdefgh", 116), "ABCDEFGH");
+  EXPECT_EQ(expandInAnyDirectory("abcdefgh.i", 116), std::nullopt);
 }
 
 TEST(NameExpansion, CurrentDirectoryThatCannotBeTold) {
