@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -58,6 +59,11 @@ TEST(PosixHostFiles, PathsBelowTheWorkingDirectoryReachTheDirectoryItStandsIn) {
   HostStatus status;
   ASSERT_EQ(host.statusOf(here, status, true), 0);
   EXPECT_EQ(status.kind, HostStatus::Kind::directory);
+  struct stat moved {};
+  ASSERT_EQ(::stat((root.path() / "moved").c_str(), &moved), 0);
+  EXPECT_EQ(status.inode, moved.st_ino);
+  ASSERT_EQ(host.statusOf(here + "/", status, true), 0);
+  EXPECT_EQ(status.inode, moved.st_ino);
   ASSERT_EQ(host.statusOf(here + "/a.voc", status, false), 0);
   EXPECT_EQ(status.size, 4);
 
