@@ -27,15 +27,6 @@ class Expansion {
     out_ += ':';
   }
 
-  // The last component alone, behind a directory part of `behind`
-  // characters (drive, root and separators counted) that is not written.
-  static Expansion lastComponentBehind(std::size_t behind) {
-    Expansion expansion;
-    expansion.limit_ = kMaxExpandedLength - behind;
-    expansion.atRoot_ = false;
-    return expansion;
-  }
-
   // The failure met, 0 while none: the characters after it are not taken.
   int failure() const { return failure_; }
 
@@ -87,10 +78,8 @@ class Expansion {
   // past its longest: there are never more of them than places.
   void pushStart(std::size_t start) { starts_[startCount_++] = start; }
 
-  Expansion() : anyDepth_(false) { out_.reserve(kMaxExpandedLength + 1); }
-
   void append(char c) {
-    if (out_.size() >= limit_) return fail();
+    if (out_.size() >= kMaxExpandedLength) return fail();
     out_ += c;
   }
 
@@ -140,7 +129,6 @@ class Expansion {
   }
 
   std::string out_;
-  std::size_t limit_ = kMaxExpandedLength;
   bool anyDepth_;
   // Where each directory component begins.
   std::array<std::size_t, kMaxExpandedLength + 2> starts_;
@@ -176,18 +164,37 @@ std::string expandName(std::string_view name, const std::function<const std::str
 
 std::optional<std::string> expandInAnyDirectory(std::string_view name, std::size_t longestDirectory) {
   if (!name.empty() && name.front() == '.') return std::nullopt;
-  for (const char c : name) {
-    if (isSeparator(c) || c == ':') return std::nullopt;  // ':' only ever as a drive's
-  }
   // Behind the longest path: where the name fits there, it fits behind any.
   const std::size_t start = 3 + longestDirectory + (longestDirectory > 0 ? 1 : 0);
   if (3 + longestDirectory + 1 > kMaxExpandedLength) return std::nullopt;
-  // Its characters never end a component: the directory part in front
-  // counts only for the length.
-  Expansion expansion = Expansion::lastComponentBehind(start);
-  for (const char c : name) expansion.take(upperCaseLetter(c));
-  std::string last = expansion.finish();
-  if (expansion.failure() != 0) return std::nullopt;
+  const std::size_t room = kMaxExpandedLength - start;
+  // One component that starts with a name character: the expansion's
+  // rules for the characters of a name and its extension, and nothing of
+  // dot components or separators. At most twelve characters, held in place.
+  std::string last;
+  std::size_t nameLength = 0;
+  std::size_t extensionLength = 0;
+  bool inExtension = false;
+  for (const char original : name) {
+    const char c = upperCaseLetter(original);
+    if (isSeparator(c) || isRefusedInNames(c)) return std::nullopt;  // ':' only ever as a drive's
+    if (c == '.') {
+      if (inExtension) return std::nullopt;
+      inExtension = true;
+    } else if (!inExtension && nameLength < 8) {
+      ++nameLength;
+    } else {
+      // A ninth name character starts the extension with a dot of its own.
+      if (!inExtension) {
+        inExtension = true;
+        last += '.';
+      }
+      if (extensionLength == 3) continue;  // past the extension's third: dropped
+      ++extensionLength;
+    }
+    last += c;
+  }
+  if (last.size() > room) return std::nullopt;
   if (last.empty()) last = "*.*";
   return last;
 }

@@ -85,10 +85,28 @@ TEST(NameExpansion, LengthLimit) {
 // expansion's, and one that needs the directory is left to it.
 TEST(NameExpansion, ANameOfTheCurrentDirectoryAloneExpandsAlikeBehindAny) {
   const std::string longName(110, 'n');
-  const char* names[] = {"",    "*",       "*.voc",  "bird.voc", "VERYLONGNAME.VOCX",
-                         "a b", "A?B*.V?", "x.",     "a.b.c",    ".",
-                         "..",  ".voc",    "sub\\x", "/x",       "c:x",
-                         "a+b", "a\x01"};
+  const char* names[] = {"",
+                         "*",
+                         "*.voc",
+                         "bird.voc",
+                         "VERYLONGNAME.VOCX",
+                         "a b",
+                         "A?B*.V?",
+                         "x.",
+                         "a.b.c",
+                         ".",
+                         "..",
+                         ".voc",
+                         "sub\\x",
+                         "/x",
+                         "c:x",
+                         "a+b",
+                         "a\x01",
+                         "abcdefghi",
+                         "abcdefgh.ijkl",
+                         "a..b",
+                         "ab.c.",
+                         "a/"};
   // Nine components leave room for eight characters behind the longest.
   for (const char* current :
        {"", "WORK", "SOUNDS~1\\A\\B", "ABCDEFGH.IJK\\ABCDEFGH.IJK", "A\\B\\C\\D\\E\\F\\G\\H\\I"}) {
@@ -113,7 +131,7 @@ TEST(NameExpansion, ANameOfTheCurrentDirectoryAloneExpandsAlikeBehindAny) {
         // Left to the whole expansion only where the name's own form or
         // the room behind the directory asks for it.
         const bool ownForm = name.find_first_of("\\/:") != std::string::npos || name.starts_with('.');
-        EXPECT_TRUE(ownForm || !whole || 3 + longest + 1 + name.size() > kMaxExpandedLength);
+        EXPECT_TRUE(ownForm || !whole || 3 + longest + 1 + whole->size() > kMaxExpandedLength);
       }
     }
   }
