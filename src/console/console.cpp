@@ -258,26 +258,31 @@ void Console::locateCursor(int row, int column) {
   out.moveCursor(row, column);
 }
 
-void Console::showRepeated(std::span<const std::string_view> parts, std::size_t times) {
-  if (times == 0) return;
-  if (!formatting_) {
-    ConsoleOutput& out = writeFormattedThenOutput();
-    // The place it goes back to must be one locateCursor takes as it is.
-    const int row = out.cursorRow();
-    const int column = out.cursorColumn();
-    int followedRow = row;
-    int followedColumn = column;
-    out.followContents(followedRow, followedColumn);
-    const bool inside = followedRow == row && followedColumn == column && row >= 1 && row <= out.height() &&
-                        column >= 1 && column <= out.width();
-    if (inside && out.repeatPlain(parts, times)) return;
-  }
-  for (std::size_t t = 0; t < times; ++t) {
-    const int row = cursorRow();
-    const int column = cursorColumn();
-    for (const std::string_view part : parts) printText(part, kContinueLine);
-    locateCursor(row, column);
-    showNow();
+void Console::showRepeated(std::span<const RepeatedParts> runs) {
+  while (!runs.empty()) {
+    if (!formatting_) {
+      ConsoleOutput& out = writeFormattedThenOutput();
+      // The place it goes back to must be one locateCursor takes as it is.
+      const int row = out.cursorRow();
+      const int column = out.cursorColumn();
+      int followedRow = row;
+      int followedColumn = column;
+      out.followContents(followedRow, followedColumn);
+      const bool inside = followedRow == row && followedColumn == column && row >= 1 && row <= out.height() &&
+                          column >= 1 && column <= out.width();
+      if (inside) runs = runs.subspan(out.repeatPlain(runs));
+      if (runs.empty()) return;
+    }
+    // The first run left, item by item.
+    const RepeatedParts& run = runs.front();
+    for (std::size_t t = 0; t < run.times; ++t) {
+      const int row = cursorRow();
+      const int column = cursorColumn();
+      for (const std::string_view part : run.parts) printText(part, kContinueLine);
+      locateCursor(row, column);
+      showNow();
+    }
+    runs = runs.subspan(1);
   }
 }
 

@@ -60,11 +60,15 @@ class Console {
   // report): each CR LF in it a line end, the rest written as it stands.
   void printLines(std::string_view text);
   void showNow() { writeFormattedThenOutput().showNow(); }
-  // Prints the texts `parts` without a line end, then puts the cursor back
-  // where it stood and shows it, `times` times over: one progress text
-  // shown for each of a run of steps. The same as printing them item by
-  // item, byte for byte.
-  void showRepeated(std::span<const std::string_view> parts, std::size_t times);
+  // Prints each run's texts `parts` without a line end, then puts the
+  // cursor back where it stood and shows it, the run's `times` times over:
+  // the progress texts of a run of steps, one for each. The same as
+  // printing them item by item, byte for byte.
+  void showRepeated(std::span<const RepeatedParts> runs);
+  void showRepeated(std::span<const std::string_view> parts, std::size_t times) {
+    const RepeatedParts run{parts, times};
+    showRepeated(std::span<const RepeatedParts>(&run, 1));
+  }
   void clearAhead(int cells) { writeFormattedThenOutput().clearAhead(cells); }
 
  private:

@@ -8,6 +8,12 @@
 
 namespace quentar {
 
+// Texts shown `times` times over, each time behind a cursor that goes back.
+struct RepeatedParts {
+  std::span<const std::string_view> parts;
+  std::size_t times = 0;
+};
+
 class ConsoleOutput {
  public:
   virtual ~ConsoleOutput() = default;
@@ -41,15 +47,14 @@ class ConsoleOutput {
   // Blanks the next `cells` cells without moving the cursor; an output
   // without cells ignores it.
   virtual void clearAhead(int /*cells*/) {}
-  // Prints the texts `parts` (plain characters, no control bytes), each as
-  // an item that starts a new line where it does not fit the rest of this
-  // one, `times` times over, the cursor back where it stood after each
-  // time; true where this output did so itself, false where the console
-  // is to do it item by item. A redirected output does it without a call
-  // per item: the progress of a long conversion.
-  virtual bool repeatPlain(std::span<const std::string_view> /*parts*/, std::size_t /*times*/) {
-    return false;
-  }
+  // Prints each run's texts `parts` (plain characters, no control bytes),
+  // each as an item that starts a new line where it does not fit the rest
+  // of this one, the run's `times` times over, the cursor back where it
+  // stood after each time. Gives how many runs from the first this output
+  // did so itself; the console does the next item by item. A redirected
+  // output does them without a call per item: the progress of a long
+  // conversion.
+  virtual std::size_t repeatPlain(std::span<const RepeatedParts> /*runs*/) { return 0; }
 };
 
 }  // namespace quentar

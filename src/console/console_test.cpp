@@ -83,6 +83,28 @@ TEST(Console, AShowRepeatedIsTheSameAsItemByItem) {
   }
 }
 
+// Runs of texts shown at once, one of them no plain text, give the bytes
+// of each shown alone.
+TEST(Console, RunsShownAtOnceAreTheSameAsOneByOne) {
+  const std::vector<std::string_view> a{"7 ", "%"};
+  const std::vector<std::string_view> tab{"a\tb", "%"};
+  const std::vector<std::string_view> b{"100 ", "%"};
+  const RepeatedParts runs[] = {{a, 30}, {tab, 2}, {b, 0}, {b, 9}, {a, 1}};
+  RedirectedConsole together;
+  RedirectedConsole alone;
+  for (RedirectedConsole* r : {&together, &alone}) {
+    r->console.printText(std::string(40, '-'), kContinueLine);
+    r->console.locateCursor(2, 5);
+  }
+  together.console.showRepeated(runs);
+  for (const RepeatedParts& run : runs) alone.console.showRepeated(run.parts, run.times);
+  together.console.printText("Done.", kEndLine);
+  alone.console.printText("Done.", kEndLine);
+  EXPECT_EQ(together.bytes(), alone.bytes());
+  EXPECT_EQ(together.console.cursorRow(), 2);
+  EXPECT_EQ(together.console.cursorColumn(), 5);
+}
+
 TEST(Console, RowsOfSixAndSevenItems) {
   RedirectedConsole c;
   c.console.startTemplate(kRowTemplate);

@@ -126,25 +126,29 @@ void RedirectedOutput::moveCursor(int row, int column) {
   cursorColumn_ = column;
 }
 
-bool RedirectedOutput::repeatPlain(std::span<const std::string_view> parts, std::size_t times) {
-  // Plain characters only: each takes one column, as writeBytes counts
-  // them, and none is drawn otherwise.
-  for (const std::string_view part : parts) {
-    for (const char c : part) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte < 0x20 || byte >= 0x7F) return false;
+std::size_t RedirectedOutput::repeatPlain(std::span<const RepeatedParts> runs) {
+  const int width = RedirectedOutput::width();
+  std::size_t done = 0;
+  for (const RepeatedParts& run : runs) {
+    // Plain characters only: each takes one column, as writeBytes counts
+    // them, and none is drawn otherwise.
+    for (const std::string_view part : run.parts) {
+      for (const char c : part) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F) return done;
+      }
     }
-  }
-  // The cursor stays where it is here: putting it back moves nothing.
-  for (std::size_t t = 0; t < times; ++t) {
-    for (const std::string_view part : parts) {
-      const int room = width() - column_ + 1;
-      if (static_cast<int>(part.size()) > room && column_ != 1) lineEnd();
-      append(part);
-      column_ += static_cast<int>(part.size());
+    // The cursor stays where it is here: putting it back moves nothing.
+    for (std::size_t t = 0; t < run.times; ++t) {
+      for (const std::string_view part : run.parts) {
+        if (static_cast<int>(part.size()) > width - column_ + 1 && column_ != 1) lineEnd();
+        append(part);
+        column_ += static_cast<int>(part.size());
+      }
     }
+    ++done;
   }
-  return true;
+  return done;
 }
 
 void RedirectedOutput::flush() {

@@ -36,7 +36,7 @@ class RedirectedOutput : public ConsoleOutput {
   void flushBeforeKeys() override {
     if (!holdAtKeyPolls_) flush();
   }
-  bool repeatPlain(std::span<const std::string_view> parts, std::size_t times) override;
+  std::size_t repeatPlain(std::span<const RepeatedParts> runs) override;
 
  private:
   void append(std::string_view bytes);

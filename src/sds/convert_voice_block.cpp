@@ -82,29 +82,44 @@ namespace {
 // was. A percentage's text is made once, when it changes, and shown for
 // the whole run of packets that have it in one go.
 class Progress {
+  static constexpr std::size_t kRunsAtOnce = 32;
+
  public:
   Progress(Console& console, float quotient) : console_(console), quotient_(quotient) {}
 
-  // Shows the percentage after each packet up to `last`.
+  // Shows the percentage after each packet up to `last`: the runs of
+  // packets with one percentage each, a number of them at once.
   void showThrough(int last) {
+    std::array<std::array<std::string_view, 2>, kRunsAtOnce> parts;
+    std::array<RepeatedParts, kRunsAtOnce> runs;
+    std::size_t count = 0;
+    const auto show = [&] {
+      console_.showRepeated(std::span<const RepeatedParts>(runs.data(), count));
+      count = 0;
+    };
+    float percent = shown_ < last ? progressPercent(shown_ + 1, quotient_) : 0;
     while (shown_ < last) {
       const int first = shown_ + 1;
-      const float percent = progressPercent(first, quotient_);
       if (text_.empty() || percent != percent_) {
         percent_ = percent;
         // The text a number item prints: its number text and a blank.
         text_ = percentText(percent);
         if (text_.empty()) {
+          show();  // the runs held may show the text made before
           other_ = numberText(percent) + ' ';
           text_ = other_;
         }
       }
       int end = first;
-      while (end < last && progressPercent(end + 1, quotient_) == percent) ++end;
-      const std::string_view parts[] = {text_, "%"};
-      console_.showRepeated(parts, static_cast<std::size_t>(end - first + 1));
+      float next = percent;
+      while (end < last && (next = progressPercent(end + 1, quotient_)) == percent) ++end;
+      parts[count] = {text_, "%"};
+      runs[count] = {parts[count], static_cast<std::size_t>(end - first + 1)};
+      if (++count == kRunsAtOnce) show();
       shown_ = end;
+      percent = next;
     }
+    show();
   }
   // The length of the last text shown, its "%" included; 0 before any.
   std::size_t lastLength() const { return text_.empty() ? 0 : text_.size() + 1; }
