@@ -57,9 +57,15 @@ bool matchesDosPattern(std::string_view pattern, std::string_view name) {
 DosPattern::DosPattern(std::string_view pattern) : padded_(padded(pattern, true)) {}
 
 bool DosPattern::matches(std::string_view name) const {
-  const std::array<char, 11> n = padded(name, false);
-  for (std::size_t i = 0; i < padded_.size(); ++i) {
-    if (padded_[i] != '?' && padded_[i] != n[i]) return false;
+  // The name padded as the pattern is, one place at a time: its base up to
+  // the first dot, then the three characters after that dot.
+  const std::size_t dot = std::min(name.find('.'), name.size());
+  for (std::size_t i = 0; i < 11; ++i) {
+    const char wanted = padded_[i];
+    if (wanted == '?') continue;
+    const std::size_t at = i < 8 ? i : dot + 1 + (i - 8);
+    const bool inPart = i < 8 ? at < dot : at < name.size();
+    if (wanted != (inPart ? name[at] : ' ')) return false;
   }
   return true;
 }

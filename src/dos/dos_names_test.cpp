@@ -24,13 +24,25 @@ TEST(DosNames, Matching) {
     const char* name;
     bool matches;
   } cases[] = {
-      {"*.VOC", "BIRD.VOC", true},     {"*.VOC", "BIRD.SDS", false},
-      {"*.*", "README", true},         {"*", "README", true},
-      {"*", "BIRD.VOC", false},        {"B?RD.VOC", "BIRD.VOC", true},
-      {"BIRD?.VOC", "BIRD.VOC", true}, {"BIRD.V??", "BIRD.V", true},
-      {"BI*D.VOC", "BIXX.VOC", true},  {"BIRD.VOC", "BIRDS.VOC", false},
-      {"BIRD", "BIRD", true},          {"BIRD", "BIRD.VOC", false},
-      {"A*.VOC", "B.VOC", false},      {"????????.???", "X", true},
+      {"*.VOC", "BIRD.VOC", true},
+      {"*.VOC", "BIRD.SDS", false},
+      {"*.*", "README", true},
+      {"*", "README", true},
+      {"*", "BIRD.VOC", false},
+      {"B?RD.VOC", "BIRD.VOC", true},
+      {"BIRD?.VOC", "BIRD.VOC", true},
+      {"BIRD.V??", "BIRD.V", true},
+      {"BI*D.VOC", "BIXX.VOC", true},
+      {"BIRD.VOC", "BIRDS.VOC", false},
+      {"BIRD", "BIRD", true},
+      {"BIRD", "BIRD.VOC", false},
+      {"A*.VOC", "B.VOC", false},
+      {"????????.???", "X", true},
+      {"*.VOC", "SOUNDN~1.VOC", true},
+      {"A.B", "A.BC", false},
+      {"A.???", "A", true},
+      {"????????", "ABCDEFGH.X", false},
+      {"ABCDEFGH.X", "ABCDEFGH.X", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(matchesDosPattern(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;

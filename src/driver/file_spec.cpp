@@ -20,17 +20,17 @@ std::array<Text, 4> candidatesOf(std::string_view spec, std::string_view extensi
 
 }  // namespace
 
-Text resolveFileSpec(std::string_view spec, std::string_view extension, DirectorySearch& search) {
+Resolution resolveFileSpec(std::string_view spec, std::string_view extension, DirectorySearch& search) {
   for (const Text& candidate : candidatesOf(spec, extension)) {
-    if (!search.findFirstMatch(candidate).empty()) return candidate;
+    if (Text first = search.findFirstMatch(candidate); !first.empty()) return {candidate, std::move(first)};
   }
-  return Text();
+  return {};
 }
 
 Resolution resolveUpToBadName(std::string_view spec, std::string_view extension, DirectorySearch& search) {
   for (const Text& candidate : candidatesOf(spec, extension)) {
-    if (!isDosName(candidate)) return {Text(), true};
-    if (!search.findFirstMatch(candidate).empty()) return {candidate, false};
+    if (!isDosName(candidate)) return {Text(), Text(), true};
+    if (Text first = search.findFirstMatch(candidate); !first.empty()) return {candidate, std::move(first)};
   }
   return {};
 }

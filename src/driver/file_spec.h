@@ -9,15 +9,17 @@
 namespace quentar {
 
 // The first of spec, spec.EXT, spec*.EXT and spec\*.EXT that matches a file
-// (a spec ending in ":" is tried as it stands twice); empty when none does.
-Text resolveFileSpec(std::string_view spec, std::string_view extension, DirectorySearch& search);
+// (a spec ending in ":" is tried as it stands twice), and its first match:
+// the search goes on from there. Both empty when none matches.
+struct Resolution {
+  Text pattern;  // the form that matches, or empty
+  Text firstMatch;
+  bool badName = false;  // a form before any match is no DOS name
+};
+Resolution resolveFileSpec(std::string_view spec, std::string_view extension, DirectorySearch& search);
 
 // The same resolution, up to a form that is no DOS name: there it stops,
 // where resolveFileSpec would fail, and says so instead.
-struct Resolution {
-  Text pattern;  // the form that matches, or empty
-  bool badName = false;  // a form before any match is no DOS name
-};
 Resolution resolveUpToBadName(std::string_view spec, std::string_view extension, DirectorySearch& search);
 
 // spec up to and including its last "\", "/" or ":"; empty without any. A

@@ -26,14 +26,20 @@ TEST(ResolveFileSpec, Attempts) {
     disk.host.addFile(std::string("/d/") + name, "");
   }
   DirectorySearch search(disk.view);
-  EXPECT_EQ(resolveFileSpec("FOO", "VOC", search), "FOO.VOC");
-  EXPECT_EQ(resolveFileSpec("BAR", "VOC", search), "BAR*.VOC");
-  EXPECT_EQ(resolveFileSpec("SOUNDS", "VOC", search), "SOUNDS\\*.VOC");
-  EXPECT_EQ(resolveFileSpec("SOUNDS\\", "VOC", search), "SOUNDS\\");
-  EXPECT_EQ(resolveFileSpec("C:", "VOC", search), "C:");
-  EXPECT_EQ(resolveFileSpec("", "VOC", search), "");
-  EXPECT_EQ(resolveFileSpec("VERYLONGNAME", "VOC", search), "VERYLONGNAME");
-  EXPECT_EQ(resolveFileSpec("NONE", "VOC", search), "");
+  EXPECT_EQ(resolveFileSpec("FOO", "VOC", search).pattern, "FOO.VOC");
+  EXPECT_EQ(resolveFileSpec("BAR", "VOC", search).pattern, "BAR*.VOC");
+  EXPECT_EQ(resolveFileSpec("SOUNDS", "VOC", search).pattern, "SOUNDS\\*.VOC");
+  EXPECT_EQ(resolveFileSpec("SOUNDS\\", "VOC", search).pattern, "SOUNDS\\");
+  EXPECT_EQ(resolveFileSpec("C:", "VOC", search).pattern, "C:");
+  EXPECT_EQ(resolveFileSpec("", "VOC", search).pattern, "");
+  EXPECT_EQ(resolveFileSpec("VERYLONGNAME", "VOC", search).pattern, "VERYLONGNAME");
+  EXPECT_EQ(resolveFileSpec("NONE", "VOC", search).pattern, "");
+  // The search that resolved goes on after its first match.
+  const Resolution all = resolveFileSpec("*", "VOC", search);
+  EXPECT_EQ(all.pattern, "*.VOC");
+  EXPECT_EQ(all.firstMatch, "BAR1.VOC");
+  EXPECT_EQ(search.findNextMatch(), "FOO.VOC");
+  EXPECT_EQ(search.findNextMatch(), "");
   // A spec ending in "\" with nothing in its directory goes on to "\.VOC".
   disk.host.addDirectory("/d/EMPTY");
   EXPECT_FAILURE(resolveFileSpec("EMPTY\\", "VOC", search), kBadFileName);

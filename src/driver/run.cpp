@@ -51,19 +51,19 @@ void runProgram(std::string_view commandText, const std::vector<std::string_view
   // The text as typed stands whenever it resolves; host names as a Unix
   // shell passes them ('My Old Sound.voc', *.voc expanded, find's {} +)
   // come in where it does not.
-  const Resolution tried = resolveUpToBadName(commandText, kDefaultExtension, run.search);
-  Text searchPattern = tried.pattern;
-  const bool hostNames = searchPattern.empty() && run.search.startHostNames(arguments);
+  Resolution resolved = resolveUpToBadName(commandText, kDefaultExtension, run.search);
+  const bool hostNames = resolved.pattern.empty() && run.search.startHostNames(arguments);
   // Neither: the resolution fails where it fails for a DOS user.
-  if (!hostNames && tried.badName)
-    searchPattern = resolveFileSpec(commandText, kDefaultExtension, run.search);
+  if (!hostNames && resolved.badName) resolved = resolveFileSpec(commandText, kDefaultExtension, run.search);
+  const Text& searchPattern = resolved.pattern;
   printBanner(console);
   if (searchPattern.empty() && !hostNames) {
     printUsage(console, commandText);
     return;
   }
   const Text searchPrefix = hostNames ? Text() : directoryPrefix(searchPattern);
-  Text foundName = hostNames ? run.search.findNextMatch() : run.search.findFirstMatch(searchPattern);
+  // The search that resolved the pattern goes on from its first match.
+  Text foundName = hostNames ? run.search.findNextMatch() : std::move(resolved.firstMatch);
   while (!foundName.empty()) {
     const std::optional<Text> polledKey = console.pollKey();
     if (!polledKey) return;  // redirected input is used up: a normal end
