@@ -29,7 +29,7 @@ std::size_t plainRun(std::string_view bytes) {
 
 RedirectedOutput::~RedirectedOutput() { flush(); }
 
-void RedirectedOutput::append(std::string_view bytes) {
+void RedirectedOutput::appendAcross(std::string_view bytes) {
   while (!bytes.empty()) {
     if (buffered_ == kBufferSize) flush();
     const std::size_t take = std::min(bytes.size(), kBufferSize - buffered_);

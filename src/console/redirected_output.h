@@ -4,6 +4,7 @@
 // cursor stay where they are: an 80 by 25 screen whose cursor only
 // locateCursor moves.
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -39,7 +40,16 @@ class RedirectedOutput : public ConsoleOutput {
   std::size_t repeatPlain(std::span<const RepeatedParts> runs) override;
 
  private:
-  void append(std::string_view bytes);
+  // Into the buffer; one that fills is handed over.
+  void append(std::string_view bytes) {
+    if (bytes.size() <= kBufferSize - buffered_) {
+      std::memcpy(buffer_.get() + buffered_, bytes.data(), bytes.size());
+      buffered_ += bytes.size();
+      return;
+    }
+    appendAcross(bytes);
+  }
+  void appendAcross(std::string_view bytes);
   void writeBytes(std::string_view bytes);
 
   static constexpr std::size_t kBufferSize = 65536;

@@ -96,17 +96,26 @@ class Naming {
         aliased.push_back(i);
       }
     }
-    // Case twins side by side.
-    std::sort(valid.begin(), valid.end(), [this](std::uint32_t a, std::uint32_t b) {
+    // Case twins side by side (names of one letter case in byte order are
+    // so already).
+    const auto byUpperCase = [this](std::uint32_t a, std::uint32_t b) {
       if (lessIgnoringCase(host(a), host(b))) return true;
       if (lessIgnoringCase(host(b), host(a))) return false;
       return a < b;
-    });
+    };
+    if (!std::is_sorted(valid.begin(), valid.end(), byUpperCase))
+      std::sort(valid.begin(), valid.end(), byUpperCase);
     std::vector<std::pair<Made, std::uint32_t>> twins;
+    // Each name's upper case is made once: the one after a run is the next
+    // run's.
+    DosName next = valid.empty() ? DosName() : *validUpperCase(host(valid[0]));
     for (std::size_t start = 0; start < valid.size();) {
-      const DosName upper = *validUpperCase(host(valid[start]));
+      const DosName upper = next;
       std::size_t end = start + 1;
-      while (end < valid.size() && *validUpperCase(host(valid[end])) == upper) ++end;
+      for (; end < valid.size(); ++end) {
+        next = *validUpperCase(host(valid[end]));
+        if (next != upper) break;
+      }
       const bool free = !earlier_.given(upper.view());
       if (free && end - start > 1 && admitted(host(valid[start]))) {
         // Only the twins that may go to the stems asked for need their order.
