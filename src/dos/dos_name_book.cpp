@@ -4,10 +4,18 @@ namespace quentar {
 
 std::optional<std::size_t> DosNameBook::findDos(std::string_view dosName) const {
   if (byDos_.size() == 0) return std::nullopt;  // nothing named yet: no name to hash
-  return byDos_.find(nameHash(dosName), [&](std::uint32_t i) { return entries_[i].dos.view() == dosName; });
+  return findDos(dosName, nameHash(dosName));
+}
+
+std::optional<std::size_t> DosNameBook::findDos(std::string_view dosName, std::size_t hash) const {
+  return byDos_.find(hash, [&](std::uint32_t i) { return entries_[i].dos.view() == dosName; });
 }
 
 std::optional<std::size_t> DosNameBook::findHost(std::string_view hostName) const {
+  return findHost(hostName, nameHash(hostName));
+}
+
+std::optional<std::size_t> DosNameBook::findHost(std::string_view hostName, std::size_t hash) const {
   std::size_t low = 0;
   std::size_t high = sortedCount_;
   while (low < high) {
@@ -18,9 +26,8 @@ std::optional<std::size_t> DosNameBook::findHost(std::string_view hostName) cons
       high = middle;
   }
   if (low < sortedCount_ && text_[entries_[low].host()] == hostName) return low;
-  const auto later = laterByHost_.find(nameHash(hostName), [&](std::uint32_t k) {
-    return text_[entries_[sortedCount_ + k].host()] == hostName;
-  });
+  const auto later = laterByHost_.find(
+      hash, [&](std::uint32_t k) { return text_[entries_[sortedCount_ + k].host()] == hostName; });
   if (later) return sortedCount_ + *later;
   return std::nullopt;
 }
@@ -42,27 +49,31 @@ void DosNameBook::addUnnamed(NameRef hostName) {
       sortedCount_ == entries_.size() && (entries_.empty() || text_[entries_.back().host()] < name);
   // A host name may stand twice (a file made under a DOS name beside
   // one of the same host name): the first is the one found.
-  const bool known = !inOrder && findHost(name);
+  const std::size_t hash = inOrder ? 0 : nameHash(name);
+  const bool known = !inOrder && findHost(name, hash);
   entries_.push_back({hostName.offset, hostName.size, DosName()});
   if (inOrder) {
     ++sortedCount_;
   } else if (!known) {
     laterByHost_.insert(
-        static_cast<std::uint32_t>(entries_.size() - 1 - sortedCount_), nameHash(name),
+        static_cast<std::uint32_t>(entries_.size() - 1 - sortedCount_), hash,
         [this](std::uint32_t k) { return nameHash(text_[entries_[sortedCount_ + k].host()]); });
   }
 }
 
-void DosNameBook::name(std::size_t i, const DosName& dosName) {
+void DosNameBook::name(std::size_t i, const DosName& dosName) { name(i, dosName, nameHash(dosName.view())); }
+
+void DosNameBook::name(std::size_t i, const DosName& dosName, std::size_t hash) {
   entries_[i].dos = dosName;
-  byDos_.insert(static_cast<std::uint32_t>(i), nameHash(dosName.view()),
+  byDos_.insert(static_cast<std::uint32_t>(i), hash,
                 [this](std::uint32_t k) { return nameHash(entries_[k].dos.view()); });
 }
 
 bool DosNameBook::add(std::string_view hostName, const DosName& dosName) {
-  if (findDos(dosName.view())) return false;
+  const std::size_t hash = nameHash(dosName.view());
+  if (byDos_.size() != 0 && findDos(dosName.view(), hash)) return false;
   addUnnamed(text_.add(hostName));
-  name(entries_.size() - 1, dosName);
+  name(entries_.size() - 1, dosName, hash);
   return true;
 }
 

@@ -84,6 +84,10 @@ class DosNameBook {
     std::uint8_t baseSize_;
     char base_[8];
   };
+  // With the name's hash in hand.
+  std::optional<std::size_t> findDos(std::string_view dosName, std::size_t hash) const;
+  std::optional<std::size_t> findHost(std::string_view hostName, std::size_t hash) const;
+  void name(std::size_t i, const DosName& dosName, std::size_t hash);
   std::string_view noteBase(const Note& note) const;
   void insertNote(Note note);
   bool hostIsSorted(std::size_t i) const { return i < sortedCount_; }

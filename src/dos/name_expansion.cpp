@@ -171,7 +171,8 @@ std::optional<std::string> expandInAnyDirectory(std::string_view name, std::size
   // One component that starts with a name character: the expansion's
   // rules for the characters of a name and its extension, and nothing of
   // dot components or separators. At most twelve characters, held in place.
-  std::string last;
+  std::array<char, 12> last;
+  std::size_t size = 0;
   std::size_t nameLength = 0;
   std::size_t extensionLength = 0;
   bool inExtension = false;
@@ -187,16 +188,16 @@ std::optional<std::string> expandInAnyDirectory(std::string_view name, std::size
       // A ninth name character starts the extension with a dot of its own.
       if (!inExtension) {
         inExtension = true;
-        last += '.';
+        last[size++] = '.';
       }
       if (extensionLength == 3) continue;  // past the extension's third: dropped
       ++extensionLength;
     }
-    last += c;
+    last[size++] = c;
   }
-  if (last.size() > room) return std::nullopt;
-  if (last.empty()) last = "*.*";
-  return last;
+  if (size > room) return std::nullopt;
+  if (size == 0) return "*.*";
+  return std::string(last.data(), size);
 }
 
 bool isDosName(std::string_view name) {
