@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "driver/file_spec.h"
+#include "failure/failure.h"
 #include "files/file_numbers.h"
 #include "values/key_codes.h"
 #include "values/numbers.h"
@@ -40,9 +41,22 @@ void printUsage(Console& console, std::string_view commandText) {
 }  // namespace
 
 Text titleLine(std::string_view fullPath) {
-  const Text title = join("------", join(fullPath, "------"));
-  const float indent = 40.0f - static_cast<float>(title.size()) / 2.0f;
-  return join(spaces(roundToInt16(indent)), title);
+  // "------", the path and "------", behind the blanks that centre them,
+  // laid out at once: the limits of the texts joined, in their order.
+  constexpr std::string_view kDashes = "------";
+  const std::size_t titleSize = fullPath.size() + 2 * kDashes.size();
+  if (titleSize > kMaxTextLength) raiseFailure(kIllegalFunctionCall);
+  const float indent = 40.0f - static_cast<float>(titleSize) / 2.0f;
+  const int blanks = roundToInt16(indent);
+  if (blanks < 0 || static_cast<std::size_t>(blanks) + titleSize > kMaxTextLength)
+    raiseFailure(kIllegalFunctionCall);
+  Text line;
+  line.reserve(static_cast<std::size_t>(blanks) + titleSize);
+  line.append(static_cast<std::size_t>(blanks), ' ');
+  line += kDashes;
+  line += fullPath;
+  line += kDashes;
+  return line;
 }
 
 void runProgram(std::string_view commandText, const std::vector<std::string_view>& arguments,

@@ -259,9 +259,14 @@ HostLookup FileTable::dumpOf(const OpenFile& voice, const std::string& dosPath) 
       dumpDos.find('.') == std::string_view::npos) {
     return {};
   }
-  const std::string voiceHost = voice.hostPath.substr(slash + 1);
+  const std::string_view voiceHost = std::string_view(voice.hostPath).substr(slash + 1);
+  // A voice file seen under its own name in capitals: no alias.
+  if (voiceHost.size() == voiceDos.size() &&
+      std::equal(voiceHost.begin(), voiceHost.end(), voiceDos.begin(),
+                 [](char host, char dos) { return upperCaseLetter(host) == dos; })) {
+    return {};
+  }
   const std::string capitals = upperCase(voiceHost);
-  if (capitals == voiceDos) return {};
   const std::string directory = slash == 0 ? "/" : voice.hostPath.substr(0, slash);
   const std::string_view extension = dumpDos.substr(dumpDos.find('.') + 1);
   // A voice file seen under an alias although its name is a valid one

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -82,7 +83,7 @@ namespace {
 // was. A percentage's text is made once, when it changes, and shown for
 // the whole run of packets that have it in one go.
 class Progress {
-  static constexpr std::size_t kRunsAtOnce = 32;
+  static constexpr std::size_t kRunsAtOnce = 16;
 
  public:
   Progress(Console& console, float quotient) : console_(console), quotient_(quotient) {}
@@ -90,11 +91,9 @@ class Progress {
   // Shows the percentage after each packet up to `last`: the runs of
   // packets with one percentage each, a number of them at once.
   void showThrough(int last) {
-    std::array<std::array<std::string_view, 2>, kRunsAtOnce> parts;
-    std::array<RepeatedParts, kRunsAtOnce> runs;
     std::size_t count = 0;
     const auto show = [&] {
-      console_.showRepeated(std::span<const RepeatedParts>(runs.data(), count));
+      console_.showRepeated(std::span<const RepeatedParts>(runs_.data(), count));
       count = 0;
     };
     float percent = shown_ < last ? progressPercent(shown_ + 1, quotient_) : 0;
@@ -113,8 +112,8 @@ class Progress {
       int end = first;
       float next = percent;
       while (end < last && (next = progressPercent(end + 1, quotient_)) == percent) ++end;
-      parts[count] = {text_, "%"};
-      runs[count] = {parts[count], static_cast<std::size_t>(end - first + 1)};
+      parts_[count] = {text_, "%"};
+      runs_[count] = {parts_[count], static_cast<std::size_t>(end - first + 1)};
       if (++count == kRunsAtOnce) show();
       shown_ = end;
       percent = next;
@@ -131,6 +130,9 @@ class Progress {
   int shown_ = 0;
   std::string_view text_;
   Text other_;  // the text of a percentage the table has not
+  // The runs shown at once.
+  std::array<std::array<std::string_view, 2>, kRunsAtOnce> parts_;
+  std::array<RepeatedParts, kRunsAtOnce> runs_;
 };
 
 // Packets waiting for their write; the first write takes the dump header
@@ -143,12 +145,17 @@ class PacketBatch {
         lead_(lead.size()),
         packets_(std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int16_t>(count, 0)),
                                        kPacketsPerBatch)),
-        bytes_(lead_ + packets_ * kPacketSize) {
-    std::copy(lead.begin(), lead.end(), bytes_.begin());
+        bytes_(
+            lead_ + packets_ * kPacketSize <= inPlace_.size()
+                ? inPlace_.data()
+                : (large_ = std::make_unique_for_overwrite<char[]>(lead_ + packets_ * kPacketSize)).get()) {
+    std::copy(lead.begin(), lead.end(), bytes_);
   }
+  PacketBatch(const PacketBatch&) = delete;
+  PacketBatch& operator=(const PacketBatch&) = delete;
 
   std::span<char, kPacketSize> next() {
-    return std::span<char, kPacketSize>(bytes_.data() + lead_ + held_++ * kPacketSize, kPacketSize);
+    return std::span<char, kPacketSize>(bytes_ + lead_ + held_++ * kPacketSize, kPacketSize);
   }
   bool full() const { return held_ == packets_; }
 
@@ -163,7 +170,7 @@ class PacketBatch {
     // The header goes with the first batch only; later ones leave its room.
     const std::size_t begin = leadPending_ ? 0 : lead_;
     const auto outcome = files_.writeBytesGivingFailure(
-        outputFile_, std::span<const char>(bytes_.data() + begin, lead_ + held_ * kPacketSize - begin));
+        outputFile_, std::span<const char>(bytes_ + begin, lead_ + held_ * kPacketSize - begin));
     const std::size_t before = lead_ - begin;
     const std::size_t packetBytes = outcome.written > before ? outcome.written - before : 0;
     leadPending_ = false;
@@ -177,7 +184,11 @@ class PacketBatch {
   std::size_t lead_;
   bool leadPending_ = lead_ > 0;
   std::size_t packets_;
-  std::vector<char> bytes_;
+  // A short dump's batch is held in place; a longer one's in a block of
+  // its own, never zero-filled.
+  std::array<char, 4096> inPlace_;
+  std::unique_ptr<char[]> large_;
+  char* bytes_;
   std::size_t held_ = 0;
 };
 

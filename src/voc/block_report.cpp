@@ -69,7 +69,10 @@ Text packTextOf(std::uint8_t packMethod) {
 
 void BlockReport::printReportHeading() {
   console_.printText("Blk Type                Bytes     Secs  SmplRate Pack      Other", kEndLine);
-  console_.printText(std::string(79, '-'), kEndLine);
+  static constexpr std::string_view kRule =
+      "-------------------------------------------------------------------------------";
+  static_assert(kRule.size() == 79);
+  console_.printText(kRule, kEndLine);
 }
 
 void BlockReport::computeRate(std::uint8_t timeConstant) {
