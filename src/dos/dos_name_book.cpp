@@ -43,14 +43,16 @@ bool DosNameBook::given(std::string_view dosName) const {
          (!gone_.empty() && std::binary_search(gone_.begin(), gone_.end(), DosName(dosName)));
 }
 
-void DosNameBook::addUnnamed(NameRef hostName) {
+void DosNameBook::addUnnamed(NameRef hostName) { addEntry(hostName, true); }
+
+void DosNameBook::addEntry(NameRef hostName, bool mayStandTwice) {
   const std::string_view name = text_[hostName];
   const bool inOrder =
       sortedCount_ == entries_.size() && (entries_.empty() || text_[entries_.back().host()] < name);
   // A host name may stand twice (a file made under a DOS name beside
   // one of the same host name): the first is the one found.
   const std::size_t hash = inOrder ? 0 : nameHash(name);
-  const bool known = !inOrder && findHost(name, hash);
+  const bool known = !inOrder && mayStandTwice && findHost(name, hash);
   entries_.push_back({hostName.offset, hostName.size, DosName()});
   if (inOrder) {
     ++sortedCount_;
@@ -72,7 +74,8 @@ void DosNameBook::name(std::size_t i, const DosName& dosName, std::size_t hash) 
 bool DosNameBook::add(std::string_view hostName, const DosName& dosName) {
   const std::size_t hash = nameHash(dosName.view());
   if (byDos_.size() != 0 && findDos(dosName.view(), hash)) return false;
-  addUnnamed(text_.add(hostName));
+  // Not looked for among the host names: one that stood there has gone.
+  addEntry(text_.add(hostName), false);
   name(entries_.size() - 1, dosName, hash);
   return true;
 }

@@ -35,8 +35,10 @@ class DosNameBook {
   // Given to an entry here, or to one that went.
   bool given(std::string_view dosName) const;
 
-  // A new entry named `dosName`; nothing is added where that name is an
-  // entry's already. Gives whether it was added.
+  // A new entry named `dosName`, whose host name the host has just taken
+  // for a new file (an entry of that name went: it stays the one found by
+  // host name, as it would be before); nothing is added where `dosName`
+  // is an entry's already. Gives whether it was added.
   bool add(std::string_view hostName, const DosName& dosName);
   // An entry whose host name lies in the book's text, named later.
   void addUnnamed(NameRef hostName);
@@ -84,6 +86,9 @@ class DosNameBook {
     std::uint8_t baseSize_;
     char base_[8];
   };
+  // Indexed by host name unless `mayStandTwice` and the name is an
+  // entry's already.
+  void addEntry(NameRef hostName, bool mayStandTwice);
   // With the name's hash in hand.
   std::optional<std::size_t> findDos(std::string_view dosName, std::size_t hash) const;
   std::optional<std::size_t> findHost(std::string_view hostName, std::size_t hash) const;

@@ -259,6 +259,27 @@ TEST(DosAliases, AHostBaseKeepsItsFirstAliasBase) {
             (std::vector<std::string>{"CD~1.SDS", "CD~2.VOC", "CD~1.WAV"}));
 }
 
+// A file made under the host name of an entry that went is found by its
+// DOS name; by host name the entry that stood there first stays found.
+TEST(DosAliases, AFileMadeUnderTheHostNameOfOneThatWent) {
+  DosNameBook book;
+  assignDosNames(
+      {"a.voc", "b.voc"},
+      [](std::size_t i) {
+        return CreationKey{false, 0, 0, i};
+      },
+      book);
+  EXPECT_TRUE(book.add("a.voc", DosName("NEW.VOC")));
+  EXPECT_FALSE(book.add("c.voc", DosName("B.VOC")));  // a name given already
+  EXPECT_TRUE(book.add("z.voc", DosName("Z.VOC")));
+  EXPECT_TRUE(book.add("z.voc", DosName("OTHER.VOC")));
+  EXPECT_EQ(book.dosNameOf("a.voc"), "A.VOC");
+  EXPECT_EQ(book.dosNameOf("z.voc"), "Z.VOC");
+  EXPECT_EQ(book.hostName(*book.findDos("NEW.VOC")), "a.voc");
+  EXPECT_EQ(book.hostName(*book.findDos("OTHER.VOC")), "z.voc");
+  EXPECT_FALSE(book.findDos("C.VOC"));
+}
+
 TEST(DosAliases, ANewFileOfAnAliasBaseTakesItsHostBase) {
   DosNameBook book;
   assignDosNames(
