@@ -142,7 +142,12 @@ std::size_t RedirectedOutput::repeatPlain(std::span<const RepeatedParts> runs) {
     for (std::size_t t = 0; t < run.times; ++t) {
       for (const std::string_view part : run.parts) {
         if (static_cast<int>(part.size()) > width - column_ + 1 && column_ != 1) lineEnd();
-        append(part);
+        // Most parts are one character ("%") or a few.
+        if (part.size() == 1 && buffered_ < kBufferSize) {
+          buffer_[buffered_++] = part.front();
+        } else {
+          append(part);
+        }
         column_ += static_cast<int>(part.size());
       }
     }

@@ -41,7 +41,10 @@ void DirectorySearch::addMatching(std::string_view pattern) {
       if (matches(entry)) matches_.emplace_back(entry.dosName);
     }
   }
-  std::sort(matches_.begin() + first, matches_.end());
+  // A directory's entries come in the order of their host names, which is
+  // often their DOS names' order already.
+  if (!std::is_sorted(matches_.begin() + first, matches_.end()))
+    std::sort(matches_.begin() + first, matches_.end());
 }
 
 Text DirectorySearch::findFirstMatch(std::string_view pattern) {
