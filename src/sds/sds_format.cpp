@@ -68,17 +68,45 @@ SdsDumpHeader makeDumpHeader(float length, float sampleRate) {
 void buildDataPacket(std::span<char, kPacketSize> b, std::uint8_t packetNumber,
                      std::span<const char, kSamplesPerPacket> samples) {
   sds_messages::startPacket(reinterpret_cast<std::uint8_t*>(b.data()), 0x00, packetNumber);
-  // Each sample goes in as the 32-bit word of its three bytes, least
-  // significant byte first; the word's fourth byte is overwritten by the
-  // next sample, and after the last one by the checksum.
+  // Each sample's three bytes are its table word's, least significant
+  // first; a word's spare bytes are overwritten by the next sample's, and
+  // after the last one's by the checksum and the end.
   char* data = b.data() + sds_messages::kPacketData;
-  for (char sample : samples) {
-    std::uint32_t word = kEncodedSamples[static_cast<std::uint8_t>(sample)];
-    if constexpr (std::endian::native != std::endian::little) word = byteSwapped(word);
-    std::memcpy(data, &word, 4);
-    data += 3;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Two samples' six bytes in one 64-bit word (the last pair's spare
+    // bytes are the packet's last two).
+    static_assert(kSamplesPerPacket % 2 == 0);
+    for (std::size_t i = 0; i < samples.size(); i += 2) {
+      const std::uint64_t word = kEncodedSamples[static_cast<std::uint8_t>(samples[i])] |
+                                 std::uint64_t{kEncodedSamples[static_cast<std::uint8_t>(samples[i + 1])]}
+                                     << 24;
+      std::memcpy(data, &word, 8);
+      data += 6;
+    }
+  } else {
+    for (char sample : samples) {
+      const std::uint32_t word = byteSwapped(kEncodedSamples[static_cast<std::uint8_t>(sample)]);
+      std::memcpy(data, &word, 4);
+      data += 3;
+    }
   }
-  b[sds_messages::kPacketChecksum] = static_cast<char>(sds_messages::packetChecksum(b.data()));
+  // The checksum is the exclusive or of the bytes after F0h. A sample's
+  // three bytes are linear in it (s >> 1, its lowest bit at 40h, 00h), so
+  // the data's share is the encoding of the exclusive or of the samples.
+  static_assert(kSamplesPerPacket % 8 == 0);
+  std::uint64_t folded = 0;
+  for (std::size_t i = 0; i < samples.size(); i += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, samples.data() + i, 8);
+    folded ^= eight;
+  }
+  folded ^= folded >> 32;
+  folded ^= folded >> 16;
+  folded ^= folded >> 8;
+  const auto x = static_cast<std::uint8_t>(folded);
+  const ThreeBytes share = encodeSample16(x);
+  const auto head = static_cast<std::uint8_t>(b[1] ^ b[2] ^ b[3] ^ b[4]);
+  b[sds_messages::kPacketChecksum] = static_cast<char>((head ^ share[0] ^ share[1] ^ share[2]) & 0x7F);
   b[kPacketSize - 1] = static_cast<char>(sds_messages::kEndOfSysEx);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "failure_matchers.h"
 
 namespace quentar {
@@ -108,6 +110,23 @@ TEST(DataPacket, LayoutAndChecksums) {
     EXPECT_EQ(hex(std::span<const char>(b.data() + 5 + 117, 3)), c.last) << c.packetNumber;
     EXPECT_EQ(static_cast<unsigned char>(b[125]), c.checksum) << c.packetNumber;
     EXPECT_EQ(static_cast<unsigned char>(b[126]), 0xF7);
+  }
+}
+
+// The checksum is the exclusive or of every byte after F0h, whatever the samples.
+TEST(DataPacket, ChecksumOfAnySamples) {
+  std::uint32_t state = 12345;
+  for (int round = 0; round < 2000; ++round) {
+    std::array<char, 40> samples{};
+    for (char& sample : samples) {
+      state = state * 1103515245u + 12345u;
+      sample = static_cast<char>(state >> 23);
+    }
+    SdsDataPacket packet;
+    buildDataPacket(packet, static_cast<std::uint8_t>(round % 128), samples);
+    int sum = 0;
+    for (std::size_t i = 1; i < 125; ++i) sum ^= static_cast<unsigned char>(packet.bytes[i]);
+    EXPECT_EQ(static_cast<unsigned char>(packet.bytes[125]), sum & 0x7F) << round;
   }
 }
 
