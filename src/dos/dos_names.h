@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "values/text.h"
+
 namespace quentar {
 
 // A DOS name of at most twelve characters ("MYSOUN~1.VOC"), held in place.
@@ -26,9 +28,15 @@ class DosName {
   std::string_view view() const { return {text_, size_}; }
   bool empty() const { return size_ == 0; }
 
-  friend bool operator==(const DosName& a, const DosName& b) { return a.view() == b.view(); }
+  // As their texts compare: the places past a name's end hold 00h, so the
+  // twelve places in order, then the sizes, decide without a call.
+  friend bool operator==(const DosName& a, const DosName& b) {
+    return a.size_ == b.size_ && std::memcmp(a.text_, b.text_, kLongest) == 0;
+  }
   friend std::strong_ordering operator<=>(const DosName& a, const DosName& b) {
-    return a.view() <=> b.view();
+    if (const auto first = orderKey8(a.text_) <=> orderKey8(b.text_); first != 0) return first;
+    if (const auto rest = orderKey(a.text_ + 8, 4) <=> orderKey(b.text_ + 8, 4); rest != 0) return rest;
+    return a.size_ <=> b.size_;
   }
 
  private:

@@ -18,6 +18,30 @@ TEST(DosNames, Validity) {
   EXPECT_FALSE(isValidDosName("A;B"));
 }
 
+// Names order and compare as their texts do.
+TEST(DosNames, OrderOfTheTexts) {
+  const std::string names[] = {"",
+                               "A",
+                               "A.VOC",
+                               "AB",
+                               "A~1",
+                               "ABCDEFGH",
+                               "ABCDEFGH.VOC",
+                               "ABCDEFGH.VOD",
+                               "ABCDEFGHIJKL",
+                               "ABCDEFGHIJKM",
+                               "\x80",
+                               "Z",
+                               std::string("A\0", 2),
+                               std::string("A\0B", 3)};
+  for (const std::string& a : names) {
+    for (const std::string& b : names) {
+      EXPECT_EQ(DosName(a) <=> DosName(b), std::string_view(a) <=> std::string_view(b)) << a << " " << b;
+      EXPECT_EQ(DosName(a) == DosName(b), a == b) << a << " " << b;
+    }
+  }
+}
+
 TEST(DosNames, Matching) {
   const struct {
     const char* pattern;

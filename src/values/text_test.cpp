@@ -57,5 +57,16 @@ TEST(Text, Failures) {
   EXPECT_FAILURE(littleEndianWord("a"), kIllegalFunctionCall);
 }
 
+// Eight bytes as one number in one load, as byte by byte: ordered as the bytes are.
+TEST(Text, OrderKeys) {
+  const std::string bytes[] = {"sound nu", "sound nv", "S0000001", std::string("\x80\x01\xFF\0abcd", 8),
+                               "ABCDEFGH"};
+  for (const std::string& a : bytes) {
+    EXPECT_EQ(orderKey8(a.data()), orderKey(a.data(), 8)) << a;
+    for (const std::string& b : bytes)
+      EXPECT_EQ(orderKey8(a.data()) < orderKey8(b.data()), a < b) << a << " " << b;
+  }
+}
+
 }  // namespace
 }  // namespace quentar
