@@ -8,9 +8,9 @@
 namespace quentar {
 namespace {
 
-// Name and extension padded to 8 and 3 characters; in a pattern, "*"
-// fills the rest of its part with "?".
-std::array<char, 11> padded(std::string_view name, bool isPattern) {
+// A pattern's name and extension padded to 8 and 3 characters, "*"
+// filling the rest of its part with "?".
+std::array<char, 11> paddedPattern(std::string_view name) {
   std::array<char, 11> out;
   out.fill(' ');
   const auto dot = name.find('.');
@@ -18,7 +18,7 @@ std::array<char, 11> padded(std::string_view name, bool isPattern) {
   const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
   const auto add = [&](std::string_view part, std::size_t at, std::size_t width) {
     for (std::size_t i = 0; i < part.size() && i < width; ++i) {
-      if (isPattern && part[i] == '*') {
+      if (part[i] == '*') {
         std::fill(out.begin() + static_cast<std::ptrdiff_t>(at + i),
                   out.begin() + static_cast<std::ptrdiff_t>(at + width), '?');
         return;
@@ -54,7 +54,7 @@ bool matchesDosPattern(std::string_view pattern, std::string_view name) {
   return DosPattern(pattern).matches(name);
 }
 
-DosPattern::DosPattern(std::string_view pattern) : padded_(padded(pattern, true)) {}
+DosPattern::DosPattern(std::string_view pattern) : padded_(paddedPattern(pattern)) {}
 
 bool DosPattern::matches(std::string_view name) const {
   // The name padded as the pattern is, one place at a time: its base up to

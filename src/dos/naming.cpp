@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dos/page_vector.h"
+#include "values/text.h"
 
 namespace quentar {
 namespace {
@@ -27,11 +28,9 @@ struct AliasGroup {
 // A stem's first eight characters as a number that orders as they do.
 std::uint64_t stemKey(const DosName& stem) {
   const std::string_view text = stem.view();
-  std::uint64_t key = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    key = key << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0u);
-  }
-  return key;
+  const std::size_t size = std::min<std::size_t>(text.size(), 8);
+  // A shorter stem as if 00h bytes followed it.
+  return size == 0 ? 0 : orderKey(text.data(), size) << (8 * (8 - size));
 }
 
 // Names the unnamed entries of a book.
