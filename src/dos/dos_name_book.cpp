@@ -12,10 +12,21 @@ std::optional<std::size_t> DosNameBook::findDos(std::string_view dosName, std::s
 }
 
 std::optional<std::size_t> DosNameBook::findHost(std::string_view hostName) const {
+  // Most books hold every host name in order (an earlier reading's book
+  // is often empty): no name to hash.
+  if (laterByHost_.size() == 0) return findSortedHost(hostName);
   return findHost(hostName, nameHash(hostName));
 }
 
 std::optional<std::size_t> DosNameBook::findHost(std::string_view hostName, std::size_t hash) const {
+  if (const auto sorted = findSortedHost(hostName)) return sorted;
+  const auto later = laterByHost_.find(
+      hash, [&](std::uint32_t k) { return text_[entries_[sortedCount_ + k].host()] == hostName; });
+  if (later) return sortedCount_ + *later;
+  return std::nullopt;
+}
+
+std::optional<std::size_t> DosNameBook::findSortedHost(std::string_view hostName) const {
   std::size_t low = 0;
   std::size_t high = sortedCount_;
   while (low < high) {
@@ -26,9 +37,6 @@ std::optional<std::size_t> DosNameBook::findHost(std::string_view hostName, std:
       high = middle;
   }
   if (low < sortedCount_ && text_[entries_[low].host()] == hostName) return low;
-  const auto later = laterByHost_.find(
-      hash, [&](std::uint32_t k) { return text_[entries_[sortedCount_ + k].host()] == hostName; });
-  if (later) return sortedCount_ + *later;
   return std::nullopt;
 }
 

@@ -92,6 +92,8 @@ class DosNameBook {
   // With the name's hash in hand.
   std::optional<std::size_t> findDos(std::string_view dosName, std::size_t hash) const;
   std::optional<std::size_t> findHost(std::string_view hostName, std::size_t hash) const;
+  // Among the entries in host name order only.
+  std::optional<std::size_t> findSortedHost(std::string_view hostName) const;
   void name(std::size_t i, const DosName& dosName, std::size_t hash);
   std::string_view noteBase(const Note& note) const;
   void insertNote(Note note);
