@@ -34,8 +34,9 @@ int main(int argc, char** argv) {
   const int oneWrite = (argc == 3 && strcmp(argv[1], "--one-write") == 0) || checkedNew;
   const int overwrite = (argc == 3 && strcmp(argv[1], "--overwrite") == 0) || checkedOver;
   if (argc != 2 && !oneWrite && !overwrite) {
-    fprintf(stderr, "usage: minimal_archive [--one-write | --overwrite | --checked | --checked-overwrite] "
-                    "DIRECTORY\n");
+    fprintf(stderr,
+            "usage: minimal_archive [--one-write | --overwrite | --checked | --checked-overwrite] "
+            "DIRECTORY\n");
     return 2;
   }
   const char* directory = argv[argc - 1];
