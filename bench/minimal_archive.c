@@ -6,12 +6,12 @@
  * one; with --overwrite, the whole dump in one over a dump that is there
  * (the dumps QUENTAR made, in the order of their names), cut to its size
  * after where its size differs (its status tells), never emptied first.
- * With --checked, the whole dump in one, with the
- * status calls QUENTAR makes for a new dump: the directory's before the voice
- * file opens and after the dump is made, the voice file's on its handle;
- * with --checked-overwrite, over a dump that is there, with the statuses
- * QUENTAR makes then: the directory's, the voice file's and the dump's on
- * their handles, and the dump's name's, cut only where its size differs.
+ * With --checked, the whole dump in one, with the status calls QUENTAR makes
+ * for a new dump: the directory's before the voice file opens and after the
+ * dump is made, the voice file's on its handle; with --checked-overwrite,
+ * over a dump that is there, with the statuses QUENTAR makes then: the
+ * directory's, the voice file's and the dump's on their handles, and the
+ * dump's name's, cut only where its size differs.
  *   minimal_archive [--one-write | --overwrite | --checked | --checked-overwrite] DIRECTORY */
 
 #include <dirent.h>
