@@ -258,21 +258,27 @@ void Console::locateCursor(int row, int column) {
   out.moveCursor(row, column);
 }
 
-void Console::showRepeated(std::span<const RepeatedParts> runs) {
+ConsoleOutput* Console::outputInPlace() {
+  if (formatting_) return nullptr;
+  ConsoleOutput& out = writeFormattedThenOutput();
+  // The place it goes back to must be one locateCursor takes as it is.
+  const int row = out.cursorRow();
+  const int column = out.cursorColumn();
+  int followedRow = row;
+  int followedColumn = column;
+  out.followContents(followedRow, followedColumn);
+  const bool inside = followedRow == row && followedColumn == column && row >= 1 && row <= out.height() &&
+                      column >= 1 && column <= out.width();
+  return inside ? &out : nullptr;
+}
+
+void Console::showRepeated(std::span<const RepeatedParts> runs, std::uint64_t key) {
   while (!runs.empty()) {
-    if (!formatting_) {
-      ConsoleOutput& out = writeFormattedThenOutput();
-      // The place it goes back to must be one locateCursor takes as it is.
-      const int row = out.cursorRow();
-      const int column = out.cursorColumn();
-      int followedRow = row;
-      int followedColumn = column;
-      out.followContents(followedRow, followedColumn);
-      const bool inside = followedRow == row && followedColumn == column && row >= 1 && row <= out.height() &&
-                          column >= 1 && column <= out.width();
-      if (inside) runs = runs.subspan(out.repeatPlain(runs));
+    if (ConsoleOutput* out = outputInPlace()) {
+      runs = runs.subspan(key != 0 ? out->repeatPlainKept(runs, key) : out->repeatPlain(runs));
       if (runs.empty()) return;
     }
+    key = 0;
     // The first run left, item by item.
     const RepeatedParts& run = runs.front();
     for (std::size_t t = 0; t < run.times; ++t) {
@@ -284,6 +290,11 @@ void Console::showRepeated(std::span<const RepeatedParts> runs) {
     }
     runs = runs.subspan(1);
   }
+}
+
+bool Console::showKept(std::uint64_t key) {
+  ConsoleOutput* out = outputInPlace();
+  return out && out->repeatKept(key);
 }
 
 std::optional<Text> Console::pollKey() {

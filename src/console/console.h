@@ -64,7 +64,13 @@ class Console {
   // cursor back where it stood and shows it, the run's `times` times over:
   // the progress texts of a run of steps, one for each. The same as
   // printing them item by item, byte for byte.
-  void showRepeated(std::span<const RepeatedParts> runs);
+  // With a `key` (not 0) that the caller gives these runs only, the output
+  // may keep what they made, for showKept.
+  void showRepeated(std::span<const RepeatedParts> runs, std::uint64_t key = 0);
+  // Shows the runs shown before under `key` again, where the output kept
+  // them from the place the cursor stands: the same bytes. False, with
+  // nothing shown, otherwise.
+  bool showKept(std::uint64_t key);
   void showRepeated(std::span<const std::string_view> parts, std::size_t times) {
     const RepeatedParts run{parts, times};
     showRepeated(std::span<const RepeatedParts>(&run, 1));
@@ -82,6 +88,9 @@ class Console {
   // Writes the formatted text of the statement so far to the output, and
   // gives the output.
   ConsoleOutput& writeFormattedThenOutput();
+  // The output, with the formatted text written, where runs can be
+  // repeated by it: no template in force and a cursor inside the screen.
+  ConsoleOutput* outputInPlace();
 
   ConsoleOutput& output_;
   KeySource& keys_;

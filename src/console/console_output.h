@@ -3,6 +3,7 @@
 // screen. The print model in Console is the same for both.
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -55,6 +56,15 @@ class ConsoleOutput {
   // output does them without a call per item: the progress of a long
   // conversion.
   virtual std::size_t repeatPlain(std::span<const RepeatedParts> /*runs*/) { return 0; }
+  // As repeatPlain, and where it did them all, the bytes they made are kept
+  // under `key` (one the caller gives the same runs only): repeatKept
+  // makes them again from the same column without the runs.
+  virtual std::size_t repeatPlainKept(std::span<const RepeatedParts> runs, std::uint64_t /*key*/) {
+    return repeatPlain(runs);
+  }
+  // Does the runs kept under `key` again, where they were kept from this
+  // column: false, with nothing done, otherwise.
+  virtual bool repeatKept(std::uint64_t /*key*/) { return false; }
 };
 
 }  // namespace quentar

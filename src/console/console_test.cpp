@@ -105,6 +105,42 @@ TEST(Console, RunsShownAtOnceAreTheSameAsOneByOne) {
   EXPECT_EQ(together.console.cursorColumn(), 5);
 }
 
+// Runs kept under a key come again from the same column as the same bytes;
+// from another column, under another key, or where they were not all plain,
+// they are not kept. The second ones are made across the end of the
+// output's 64 KiB buffer.
+TEST(Console, KeptRunsComeAgainAsTheyWere) {
+  const std::vector<std::string_view> nine{"9 ", "%"};
+  const std::vector<std::string_view> hundred{"100 ", "%"};
+  const std::vector<std::string_view> tab{"a\tb", "%"};
+  const RepeatedParts plain[] = {{nine, 3}, {hundred, 30}};  // 159 bytes
+  const RepeatedParts mixed[] = {{nine, 1}, {tab, 1}};
+  RedirectedConsole kept;
+  RedirectedConsole alone;
+  std::vector<bool> again;
+  for (const std::uint64_t fill : {10u, 65536u - 350u - 22u - 100u, 3u}) {
+    for (RedirectedConsole* r : {&kept, &alone}) {
+      r->console.printText(std::string(fill, '-'), kEndLine);
+      r->console.printText(std::string(20, '-'), kContinueLine);
+    }
+    for (int time = 0; time < 2; ++time) {
+      const bool shown = kept.console.showKept(fill);
+      if (!shown) kept.console.showRepeated(plain, fill);
+      alone.console.showRepeated(plain);
+      again.push_back(shown);
+    }
+    EXPECT_FALSE(kept.console.showKept(fill + 1));
+  }
+  EXPECT_EQ(again, (std::vector<bool>{false, true, false, false, false, true}));
+  kept.console.printText("x", kContinueLine);
+  alone.console.printText("x", kContinueLine);
+  EXPECT_FALSE(kept.console.showKept(3));  // another column
+  kept.console.showRepeated(mixed, 9);
+  alone.console.showRepeated(mixed);
+  EXPECT_FALSE(kept.console.showKept(9));
+  EXPECT_EQ(kept.bytes(), alone.bytes());
+}
+
 TEST(Console, RowsOfSixAndSevenItems) {
   RedirectedConsole c;
   c.console.startTemplate(kRowTemplate);

@@ -156,10 +156,32 @@ std::size_t RedirectedOutput::repeatPlain(std::span<const RepeatedParts> runs) {
   return done;
 }
 
+std::size_t RedirectedOutput::repeatPlainKept(std::span<const RepeatedParts> runs, std::uint64_t key) {
+  const int fromColumn = column_;
+  const std::size_t from = buffered_;
+  const std::uint64_t handovers = handovers_;
+  const std::size_t done = repeatPlain(runs);
+  // Kept only where the buffer took all they made.
+  if (done != runs.size() || handovers_ != handovers) return done;
+  kept_.key = key;
+  kept_.fromColumn = fromColumn;
+  kept_.toColumn = column_;
+  kept_.bytes.assign(buffer_.get() + from, buffered_ - from);
+  return done;
+}
+
+bool RedirectedOutput::repeatKept(std::uint64_t key) {
+  if (key == 0 || kept_.key != key || kept_.fromColumn != column_) return false;
+  append(kept_.bytes);
+  column_ = kept_.toColumn;
+  return true;
+}
+
 void RedirectedOutput::flush() {
   if (buffered_ == 0) return;
   sink_.write(std::string_view(buffer_.get(), buffered_));
   buffered_ = 0;
+  ++handovers_;
 }
 
 }  // namespace quentar

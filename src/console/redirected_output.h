@@ -4,6 +4,7 @@
 // cursor stay where they are: an 80 by 25 screen whose cursor only
 // locateCursor moves.
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -38,6 +39,8 @@ class RedirectedOutput : public ConsoleOutput {
     if (!holdAtKeyPolls_) flush();
   }
   std::size_t repeatPlain(std::span<const RepeatedParts> runs) override;
+  std::size_t repeatPlainKept(std::span<const RepeatedParts> runs, std::uint64_t key) override;
+  bool repeatKept(std::uint64_t key) override;
 
  private:
   // Into the buffer; one that fills is handed over.
@@ -56,11 +59,21 @@ class RedirectedOutput : public ConsoleOutput {
   ByteSink& sink_;
   std::unique_ptr<char[]> buffer_{new char[kBufferSize]};
   std::size_t buffered_ = 0;
+  std::uint64_t handovers_ = 0;  // of the buffer to the sink, counted
   bool glyphs_ = false;
   bool holdAtKeyPolls_ = false;
   int column_ = 1;
   int cursorRow_ = 1;
   int cursorColumn_ = 1;
+  // The bytes of the last runs kept, from the column they started at to
+  // the one they left: the progress of every dump of an archive's size.
+  struct KeptRuns {
+    std::uint64_t key = 0;
+    int fromColumn = 0;
+    int toColumn = 0;
+    std::string bytes;
+  };
+  KeptRuns kept_;
 };
 
 }  // namespace quentar

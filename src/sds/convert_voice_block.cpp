@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -83,47 +84,74 @@ namespace {
 // was. A percentage's text is made once, when it changes, and shown for
 // the whole run of packets that have it in one go.
 class Progress {
-  static constexpr std::size_t kRunsAtOnce = 16;
+  // Every percentage of a call: 0 to 100.
+  static constexpr std::size_t kRunsAtOnce = 101;
 
  public:
   Progress(Console& console, float quotient) : console_(console), quotient_(quotient) {}
 
   // Shows the percentage after each packet up to `last`: the runs of
-  // packets with one percentage each, a number of them at once.
+  // packets with one percentage each, a number of them at once. Those of
+  // one call, all at once, are the same for the same quotient and packets
+  // (every dump of an archive's size): the console may keep them.
   void showThrough(int last) {
+    if (shown_ >= last) return;
+    const std::uint64_t key = (std::uint64_t{std::bit_cast<std::uint32_t>(quotient_)} << 32) |
+                              (static_cast<std::uint64_t>(shown_ & 0xFFFF) << 16) |
+                              static_cast<std::uint64_t>(last & 0xFFFF);
+    if (console_.showKept(key)) {
+      shown_ = last;
+      takeText(progressPercent(last, quotient_));
+      return;
+    }
     std::size_t count = 0;
-    const auto show = [&] {
-      console_.showRepeated(std::span<const RepeatedParts>(runs_.data(), count));
+    bool atOnce = true;
+    const auto show = [&](std::uint64_t keptAs) {
+      console_.showRepeated(std::span<const RepeatedParts>(runs_.data(), count), keptAs);
       count = 0;
     };
-    float percent = shown_ < last ? progressPercent(shown_ + 1, quotient_) : 0;
+    float percent = progressPercent(shown_ + 1, quotient_);
     while (shown_ < last) {
       const int first = shown_ + 1;
       if (text_.empty() || percent != percent_) {
-        percent_ = percent;
-        // The text a number item prints: its number text and a blank.
-        text_ = percentText(percent);
-        if (text_.empty()) {
-          show();  // the runs held may show the text made before
-          other_ = numberText(percent) + ' ';
-          text_ = other_;
+        // The runs held may show the text made before.
+        if (!percentText(percent).empty() || count == 0) {
+          takeText(percent);
+        } else {
+          show(0);
+          atOnce = false;
+          takeText(percent);
         }
       }
       int end = first;
       float next = percent;
       while (end < last && (next = progressPercent(end + 1, quotient_)) == percent) ++end;
+      if (count == kRunsAtOnce) {
+        show(0);
+        atOnce = false;
+      }
       parts_[count] = {text_, "%"};
       runs_[count] = {parts_[count], static_cast<std::size_t>(end - first + 1)};
-      if (++count == kRunsAtOnce) show();
+      ++count;
       shown_ = end;
       percent = next;
     }
-    show();
+    show(atOnce ? key : 0);
   }
   // The length of the last text shown, its "%" included; 0 before any.
   std::size_t lastLength() const { return text_.empty() ? 0 : text_.size() + 1; }
 
  private:
+  // The text a number item prints for `percent`: its number text and a blank.
+  void takeText(float percent) {
+    percent_ = percent;
+    text_ = percentText(percent);
+    if (text_.empty()) {
+      other_ = numberText(percent) + ' ';
+      text_ = other_;
+    }
+  }
+
   Console& console_;
   float quotient_;
   float percent_ = 0;
