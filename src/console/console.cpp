@@ -44,6 +44,11 @@ template <class Word>
 // The most fields a statement's items fill in one go.
 constexpr std::size_t kMaxLineFields = 8;
 
+// Rows that did not come again, one after another, before only one in
+// kRowsSkipped is looked for among the last ones.
+constexpr unsigned kRowsMissedAtMost = 8;
+constexpr unsigned kRowsSkipped = 64;
+
 // The text of a number item: its number text and one blank.
 Text numberItemText(const PrintItem& item) {
   if (const auto* n = std::get_if<std::int16_t>(&item)) return numberText(*n) + ' ';
@@ -87,6 +92,7 @@ void Console::startTemplate(std::string_view templateText) {
     layout_.emplace(templateText);
     layoutText_.assign(templateText);
     memos_.assign(layout_->fieldCount(), FieldMemo{});
+    rows_ = {};
   }
   formatting_ = true;
   waiting_.reset();
@@ -115,6 +121,46 @@ void Console::printFormatted(const PrintItem& item) {
   }
   formatted_ += layout.literal(index + 1);
   waiting_ = index + 1 < layout.fieldCount() ? std::optional<std::size_t>(index + 1) : std::nullopt;
+}
+
+void Console::keepRow(const RowKey& key, std::string_view line) {
+  RowMemo& row = rows_[olderRow_];
+  olderRow_ = 1 - olderRow_;
+  row.key.assign(key.view());
+  row.line.assign(line);
+}
+
+bool Console::rowFromMemo(const RowKey& key, std::size_t count) {
+  for (const RowMemo& row : rows_) {
+    if (row.key != key.view()) continue;
+    rowsMissed_ = 0;
+    formatted_ += row.line;
+    waiting_ = count < layout_->fieldCount() ? std::optional<std::size_t>(count) : std::nullopt;
+    return true;
+  }
+  if (rowsMissed_ < kRowsMissedAtMost) ++rowsMissed_;
+  return false;
+}
+
+bool Console::RowKey::take(const PrintTemplate& layout, std::span<const PrintItem> items) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (const auto* text = std::get_if<std::string_view>(&items[i])) {
+      // Only what its field shows of a text.
+      const std::string_view shown = text->substr(0, static_cast<std::size_t>(layout.field(i).width));
+      if (shown.size() > 255 || size_ + 2 + shown.size() > bytes_.size()) return false;
+      bytes_[size_++] = 't';
+      bytes_[size_++] = static_cast<char>(shown.size());
+      std::memcpy(bytes_.data() + size_, shown.data(), shown.size());
+      size_ += shown.size();
+      continue;
+    }
+    if (size_ + 9 > bytes_.size()) return false;
+    const std::uint64_t number = numberKey(items[i]);
+    bytes_[size_++] = 'n';
+    std::memcpy(bytes_.data() + size_, &number, sizeof number);
+    size_ += sizeof number;
+  }
+  return true;
 }
 
 // A number item's memo key: its kind above its bits.
@@ -190,6 +236,13 @@ bool Console::fillLine(std::span<const PrintItem> items) {
   // its field widens it, and what follows moves right by as much. Then
   // the items over the blanks.
   const std::size_t from = waiting_ ? layout.fieldStart(first) : 0;
+  // A whole row as one of the last two: the line they made. Where rows
+  // have not come again for a while (a listing's numbered rows), only one
+  // in a number is looked for.
+  RowKey key;
+  const bool keyed = !waiting_ && (rowsMissed_ < kRowsMissedAtMost || ++rowsSkipped_ % kRowsSkipped == 0) &&
+                     key.take(layout, items);
+  if (keyed && rowFromMemo(key, count)) return true;
   struct Piece {
     const char* data;
     std::size_t size;
@@ -235,6 +288,7 @@ bool Console::fillLine(std::span<const PrintItem> items) {
     std::memcpy(line + (copied - from) + moved, blank.data() + copied, to - copied);
   }
   for (std::size_t i = 0; i < count; ++i) copyBytes(line + texts[i].place, texts[i].data, texts[i].size);
+  if (keyed) keepRow(key, std::string_view(line, formatted_.size() - start));
   const std::size_t next = first + count;
   waiting_ = next < layout.fieldCount() ? std::optional<std::size_t>(next) : std::nullopt;
   return true;

@@ -15,6 +15,7 @@
 // Also here: the cursor (read, and moved within the screen) and the key poll,
 // which first shows everything printed so far.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -117,6 +118,32 @@ class Console {
     Text earlierText;
   };
   std::vector<FieldMemo> memos_;
+  // The items of a whole row laid out as bytes: each text as its field
+  // shows it, each number as its memo key.
+  class RowKey {
+   public:
+    // False where they do not fit the key.
+    bool take(const PrintTemplate& layout, std::span<const PrintItem> items);
+    std::string_view view() const { return {bytes_.data(), size_}; }
+
+   private:
+    std::array<char, 256> bytes_;
+    std::size_t size_ = 0;
+  };
+  // The last two whole rows of the template (a report's rows of two kinds
+  // in turn) and the lines they made.
+  struct RowMemo {
+    Text key;
+    Text line;
+  };
+  // The line of a row kept under `key`, after the statement so far, with
+  // the items `count` took; false where there is none.
+  bool rowFromMemo(const RowKey& key, std::size_t count);
+  void keepRow(const RowKey& key, std::string_view line);
+  std::array<RowMemo, 2> rows_;
+  std::size_t olderRow_ = 0;
+  unsigned rowsMissed_ = 0;  // one after another, up to a limit
+  unsigned rowsSkipped_ = 0;
 };
 
 }  // namespace quentar

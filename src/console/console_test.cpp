@@ -168,9 +168,9 @@ TEST(Console, RowsOfSixAndSevenItems) {
 }
 
 // A statement of formatted items given at once prints what they print one
-// by one: rows that fit, a number too wide for its field, a text cut to
-// its field, a statement that another goes on from, items beyond the last
-// field, and a kind that does not fit its field.
+// by one: rows that fit, rows that come again, a number too wide for its
+// field, a text cut to its field, a statement that another goes on from,
+// items beyond the last field, and a kind that does not fit its field.
 TEST(Console, FieldsAtOnceAreTheSameAsItemByItem) {
   using Items = std::vector<PrintItem>;
   const struct {
@@ -185,6 +185,21 @@ TEST(Console, FieldsAtOnceAreTheSameAsItemByItem) {
       {kRowTemplate, Items{std::int16_t{-32768}, "Marker", 2.0f, 1e30f, std::int16_t{0}, "N/A"},
        kContinueLine},
       {kRowTemplate, Items{std::int16_t{2}, "Marker", 2.0f, 0.5f, 8000.0f, "N/A"}, kContinueLine},
+      // Rows that come again after one other, after two, and texts that
+      // differ past their field only.
+      {kRowTemplate,
+       Items{std::int16_t{2}, "Terminator", std::int16_t{0}, std::int16_t{0}, std::int16_t{0}, "N/A"},
+       kEndLine},
+      {kRowTemplate, Items{std::int16_t{1}, "Voice Data", 8002.0f, 1.0f, 8000.0f, "Raw 8-bit"}, kEndLine},
+      {kRowTemplate,
+       Items{std::int16_t{2}, "Terminator", std::int16_t{0}, std::int16_t{0}, std::int16_t{0}, "N/A"},
+       kEndLine},
+      {kRowTemplate, Items{std::int16_t{3}, "Voice Continuation A", 2.0f, -0.0f, 8000.0f, "Raw 8-bit"},
+       kEndLine},
+      {kRowTemplate, Items{std::int16_t{3}, "Voice Continuation B", 2.0f, 0.0f, 8000.0f, "Raw 8-bit"},
+       kEndLine},
+      {kRowTemplate, Items{std::int16_t{1}, "Voice Data", 8002.0f, 1.0f, 8000.0f, "Raw 8-bit"}, kEndLine},
+      {kRowTemplate, Items{std::int16_t{1}, "Voice Data", 8002.0f, 1.0f, 8000.0f, std::int16_t{5}}, kEndLine},
       {"<##>", Items{std::int16_t{1}, std::int16_t{2}}, kEndLine},
       {"##  \\ \\", Items{std::int16_t{3}, std::int16_t{4}}, kEndLine},
       {"", Items{std::int16_t{3}}, kEndLine},

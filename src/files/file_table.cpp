@@ -251,12 +251,13 @@ void FileTable::openVoiceFile(std::string_view name, int fileNumber) {
 HostLookup FileTable::dumpOf(const OpenFile& voice, const std::string& dosPath) {
   // The name in hand is the voice file's DOS base with another extension,
   // in its directory; the voice file's own name is an alias.
-  const std::string_view voiceDos = lastComponent(voice.dosPath);
-  const std::string_view dumpDos = lastComponent(dosPath);
+  const std::string_view voiceDirectory = directoryPart(voice.dosPath);
+  const std::string_view dumpDirectory = directoryPart(dosPath);
+  const std::string_view voiceDos = std::string_view(voice.dosPath).substr(voiceDirectory.size());
+  const std::string_view dumpDos = std::string_view(dosPath).substr(dumpDirectory.size());
   const auto slash = voice.hostPath.rfind('/');
-  if (voice.handle < 0 || slash == std::string::npos ||
-      directoryPart(voice.dosPath) != directoryPart(dosPath) || dosBaseOf(voiceDos) != dosBaseOf(dumpDos) ||
-      dumpDos.find('.') == std::string_view::npos) {
+  if (voice.handle < 0 || slash == std::string::npos || voiceDirectory != dumpDirectory ||
+      dosBaseOf(voiceDos) != dosBaseOf(dumpDos) || dumpDos.find('.') == std::string_view::npos) {
     return {};
   }
   const std::string_view voiceHost = std::string_view(voice.hostPath).substr(slash + 1);

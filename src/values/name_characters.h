@@ -1,6 +1,8 @@
 #pragma once
 // The bytes that DOS names may not hold.
 
+#include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace quentar {
@@ -40,11 +42,16 @@ static_assert([] {
 
 // A byte that can stand in the name or extension of an 8.3 name: printable
 // ASCII other than the blank, the refused bytes and the pattern characters.
-constexpr bool isDosNameCharacter(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte >= 0x21 && byte <= 0x7E && !isRefusedInNames(c) &&
-         kPatternCharacters.find(c) == std::string_view::npos;
-}
+inline constexpr std::array<bool, 256> kDosNameCharacters = [] {
+  std::array<bool, 256> table{};
+  for (int byte = 0x21; byte <= 0x7E; ++byte) {
+    const auto c = static_cast<char>(byte);
+    table[static_cast<std::size_t>(byte)] =
+        !isRefusedInNames(c) && kPatternCharacters.find(c) == std::string_view::npos;
+  }
+  return table;
+}();
+constexpr bool isDosNameCharacter(char c) { return kDosNameCharacters[static_cast<unsigned char>(c)]; }
 
 // A letter A to Z or a to z, whatever the locale.
 constexpr bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
