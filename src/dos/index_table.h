@@ -12,6 +12,13 @@ namespace quentar {
 
 class IndexTable {
  public:
+  // A slot holds eight bits of its item's hash beside the position, so that
+  // a lookup compares (and reads) almost only the item it looks for; a
+  // position past `taggedPositions` (at most 2^24 - 2) makes every slot
+  // hold the position alone, as wide as it is.
+  IndexTable() = default;
+  explicit IndexTable(std::uint32_t taggedPositions) : taggedPositions_(taggedPositions) {}
+
   std::size_t size() const { return count_; }
 
   // Room for `count` items in all before the table grows; only while empty.
@@ -23,10 +30,15 @@ class IndexTable {
   template <class Matches>
   std::optional<std::uint32_t> find(std::size_t hash, Matches matches) const {
     if (slots_.empty()) return std::nullopt;
+    const std::uint32_t tag = tagOf(hash);
     for (std::size_t at = start(hash);; at = next(at)) {
       const std::uint32_t slot = slots_[at];
       if (slot == 0) return std::nullopt;
-      if (matches(slot - 1)) return slot - 1;
+      if (wide_) {
+        if (matches(slot - 1)) return slot - 1;
+      } else if ((slot & ~kPositionMask) == tag && matches((slot & kPositionMask) - 1)) {
+        return (slot & kPositionMask) - 1;
+      }
     }
   }
 
@@ -34,35 +46,50 @@ class IndexTable {
   // gives the hash of any item added before, for growing the table.
   template <class HashOf>
   void insert(std::uint32_t position, std::size_t hash, HashOf hashOf) {
-    if ((count_ + 1) * 3 > slots_.size() * 2) {
-      PageVector<std::uint32_t> old(slots_.empty() ? 16 : slots_.size() * 2, 0);
+    const bool widen = !wide_ && position >= taggedPositions_;
+    if ((count_ + 1) * 3 > slots_.size() * 2 || widen) {
+      const bool wasWide = wide_;
+      wide_ = wide_ || widen;
+      const std::size_t size =
+          (count_ + 1) * 3 > slots_.size() * 2 ? (slots_.empty() ? 16 : slots_.size() * 2) : slots_.size();
+      PageVector<std::uint32_t> old(size, 0);
       old.swap(slots_);
       for (const std::uint32_t slot : old) {
-        if (slot != 0) place(slot, hashOf(slot - 1));
+        if (slot == 0) continue;
+        const std::uint32_t at = wasWide ? slot - 1 : (slot & kPositionMask) - 1;
+        place(at, hashOf(at));
       }
     }
-    place(position + 1, hash);
+    place(position, hash);
     ++count_;
   }
 
  private:
+  static constexpr std::uint32_t kPositionMask = 0x00FFFFFF;
+
   // The table need not be a power of two long: the hash's high bits pick
-  // the first slot.
-  std::size_t start(std::size_t hash) const {
+  // the first slot, its low bits are the tag.
+  static std::uint32_t folded(std::size_t hash) {
     // The hash folded to 32 bits, whatever the width of size_t.
     const std::uint64_t wide = hash;
-    const auto folded = static_cast<std::uint32_t>(wide ^ (wide >> 32));
-    return static_cast<std::size_t>((std::uint64_t{folded} * slots_.size()) >> 32);
+    return static_cast<std::uint32_t>(wide ^ (wide >> 32));
+  }
+  static std::uint32_t tagOf(std::size_t hash) { return (folded(hash) & 0xFF) << 24; }
+  std::size_t start(std::size_t hash) const {
+    return static_cast<std::size_t>((std::uint64_t{folded(hash)} * slots_.size()) >> 32);
   }
   std::size_t next(std::size_t at) const { return at + 1 == slots_.size() ? 0 : at + 1; }
-  void place(std::uint32_t slot, std::size_t hash) {
+  void place(std::uint32_t position, std::size_t hash) {
     std::size_t at = start(hash);
     while (slots_[at] != 0) at = next(at);
-    slots_[at] = slot;
+    slots_[at] = wide_ ? position + 1 : tagOf(hash) | (position + 1);
   }
 
-  PageVector<std::uint32_t> slots_;  // position + 1; 0 for an empty slot
+  // Position + 1, below the tag unless `wide_`; 0 for an empty slot.
+  PageVector<std::uint32_t> slots_;
   std::size_t count_ = 0;
+  std::uint32_t taggedPositions_ = kPositionMask - 1;
+  bool wide_ = false;
 };
 
 }  // namespace quentar

@@ -10,11 +10,16 @@ namespace {
 
 // Every item is found through collisions and growth, and an item that was
 // never added is not: hashes here collide by the hundred.
+// So are they where positions outgrow the hash bits kept in the slots (at
+// 100 here, in the middle of the items, or before the first).
 TEST(IndexTable, FindsEveryItemThroughCollisionsAndGrowth) {
-  for (const std::size_t reserved : {std::size_t{0}, std::size_t{1000}}) {
+  for (const auto& [reserved, tagged] :
+       {std::pair{std::size_t{0}, 0x00FFFFFEu}, std::pair{std::size_t{1000}, 0x00FFFFFEu},
+        std::pair{std::size_t{0}, 100u}, std::pair{std::size_t{1000}, 500u}, std::pair{std::size_t{0}, 0u}}) {
+    SCOPED_TRACE(tagged);
     std::vector<std::string> items;
     const auto hashOf = [&](std::uint32_t i) { return std::hash<std::string>()(items[i]) % 7; };
-    IndexTable table;
+    IndexTable table(tagged);
     table.reserve(reserved);
     for (int i = 0; i < 1000; ++i) {
       items.push_back("item " + std::to_string(i));
