@@ -1,11 +1,15 @@
 #pragma once
 // A hash index of items kept elsewhere (in a vector, by position): the table
-// holds only their positions, and the caller tells each item's hash and
-// whether an item is the one looked for. Open addressing, at most two
-// thirds full.
+// holds only their positions and a few bits of their hashes, and the caller
+// tells each item's hash and whether an item is the one looked for. Open
+// addressing, at most two thirds full.
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <optional>
+#include <vector>
+
 #include "dos/page_vector.h"
 
 namespace quentar {
@@ -46,21 +50,12 @@ class IndexTable {
   // gives the hash of any item added before, for growing the table.
   template <class HashOf>
   void insert(std::uint32_t position, std::size_t hash, HashOf hashOf) {
+    const bool grow = (count_ + 1) * 3 > slots_.size() * 2;
     const bool widen = !wide_ && position >= taggedPositions_;
-    if ((count_ + 1) * 3 > slots_.size() * 2 || widen) {
-      const bool wasWide = wide_;
-      wide_ = wide_ || widen;
-      const std::size_t size =
-          (count_ + 1) * 3 > slots_.size() * 2 ? (slots_.empty() ? 16 : slots_.size() * 2) : slots_.size();
-      PageVector<std::uint32_t> old(size, 0);
-      old.swap(slots_);
-      for (const std::uint32_t slot : old) {
-        if (slot == 0) continue;
-        const std::uint32_t at = wasWide ? slot - 1 : (slot & kPositionMask) - 1;
-        place(at, hashOf(at));
-      }
-    }
+    if (grow || widen)
+      rebuild(grow ? (slots_.empty() ? 16 : slots_.size() * 2) : slots_.size(), widen, hashOf);
     place(position, hash);
+    highest_ = std::max(highest_, position);
     ++count_;
   }
 
@@ -79,6 +74,28 @@ class IndexTable {
     return static_cast<std::size_t>((std::uint64_t{folded(hash)} * slots_.size()) >> 32);
   }
   std::size_t next(std::size_t at) const { return at + 1 == slots_.size() ? 0 : at + 1; }
+  // The items again in a table of `size` slots, in the order of their
+  // positions: the items are read in turn (in the slots' order they would
+  // be read at random, a cache miss each in a large directory).
+  template <class HashOf>
+  void rebuild(std::size_t size, bool widen, HashOf hashOf) {
+    PageVector<std::uint32_t> old(size, 0);
+    old.swap(slots_);
+    std::vector<std::uint64_t> present(count_ == 0 ? 0 : std::size_t{highest_} / 64 + 1, 0);
+    for (const std::uint32_t slot : old) {
+      if (slot == 0) continue;
+      const std::uint32_t at = (wide_ ? slot : slot & kPositionMask) - 1;
+      present[at / 64] |= std::uint64_t{1} << (at % 64);
+    }
+    wide_ = wide_ || widen;
+    for (std::size_t word = 0; word < present.size(); ++word) {
+      for (std::uint64_t bits = present[word]; bits != 0; bits &= bits - 1) {
+        const auto at =
+            static_cast<std::uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+        place(at, hashOf(at));
+      }
+    }
+  }
   void place(std::uint32_t position, std::size_t hash) {
     std::size_t at = start(hash);
     while (slots_[at] != 0) at = next(at);
@@ -89,6 +106,7 @@ class IndexTable {
   PageVector<std::uint32_t> slots_;
   std::size_t count_ = 0;
   std::uint32_t taggedPositions_ = kPositionMask - 1;
+  std::uint32_t highest_ = 0;  // the highest position added
   bool wide_ = false;
 };
 
