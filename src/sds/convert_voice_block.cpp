@@ -19,9 +19,15 @@ namespace quentar {
 
 void convertVoiceBlock(Console& console, FileTable& files, int inputFile, std::string_view fullPath,
                        float length, float sampleRate, bool& blockConverted) {
+  DumpHeaders headers;
+  convertVoiceBlock(console, files, inputFile, fullPath, length, sampleRate, blockConverted, headers);
+}
+
+void convertVoiceBlock(Console& console, FileTable& files, int inputFile, std::string_view fullPath,
+                       float length, float sampleRate, bool& blockConverted, DumpHeaders& headers) {
   // An older dump is replaced only once the block is known to fit: its
   // header can be made and its packets counted.
-  const SdsDumpHeader header = makeDumpHeader(length, sampleRate);
+  const SdsDumpHeader& header = headers.of(length, sampleRate);
   float quotient = 0;
   packetCount(length, quotient);
   files.openReplacing(sdsFileName(fullPath), kOutputFile, inputFile);

@@ -7,6 +7,7 @@
 
 #include "console/console.h"
 #include "files/file_table.h"
+#include "sds/sds_format.h"
 
 namespace quentar {
 
@@ -15,6 +16,9 @@ namespace quentar {
 // "Done." and sets `blockConverted`.
 void convertVoiceBlock(Console& console, FileTable& files, int inputFile, std::string_view fullPath,
                        float length, float sampleRate, bool& blockConverted);
+// The same, with the dump header from `headers`.
+void convertVoiceBlock(Console& console, FileTable& files, int inputFile, std::string_view fullPath,
+                       float length, float sampleRate, bool& blockConverted, DumpHeaders& headers);
 
 // The number of packets for L (the quotient q is kept for the progress).
 std::int16_t packetCount(float length, float& quotient);

@@ -65,6 +65,19 @@ SdsDumpHeader makeDumpHeader(float length, float sampleRate) {
   return header;
 }
 
+const SdsDumpHeader& DumpHeaders::of(float length, float sampleRate) {
+  const auto lengthBits = std::bit_cast<std::uint32_t>(length);
+  const auto rateBits = std::bit_cast<std::uint32_t>(sampleRate);
+  if (!kept_ || lengthBits != length_ || rateBits != rate_) {
+    kept_ = false;
+    header_ = makeDumpHeader(length, sampleRate);  // may raise: nothing kept
+    kept_ = true;
+    length_ = lengthBits;
+    rate_ = rateBits;
+  }
+  return header_;
+}
+
 void buildDataPacket(std::span<char, kPacketSize> b, std::uint8_t packetNumber,
                      std::span<const char, kSamplesPerPacket> samples) {
   sds_messages::startPacket(reinterpret_cast<std::uint8_t*>(b.data()), 0x00, packetNumber);

@@ -32,6 +32,19 @@ struct SdsDumpHeader {
 };
 SdsDumpHeader makeDumpHeader(float length, float sampleRate);
 
+// The dump header of the last length and rate asked for, kept for the next
+// dump of the same (every dump of an archive of one size).
+class DumpHeaders {
+ public:
+  const SdsDumpHeader& of(float length, float sampleRate);
+
+ private:
+  bool kept_ = false;
+  std::uint32_t length_ = 0;  // their bits
+  std::uint32_t rate_ = 0;
+  SdsDumpHeader header_;
+};
+
 inline constexpr std::size_t kSamplesPerPacket = 40;
 inline constexpr std::size_t kPacketSize = sds_messages::kPacketSize;
 struct SdsDataPacket {

@@ -44,6 +44,22 @@ TEST(SdsHeader, WholeHeaderForTimeConstantA6) {
             "F0 7E 00 01 00 00 10 11 3F 05 6A 07 00 00 00 00 6A 07 00 00 F7");
 }
 
+// A header kept for the next dump is the one made for its length and rate,
+// through changes of either and a length too long for a header.
+TEST(SdsHeader, HeadersKeptAreTheOnesMade) {
+  DumpHeaders headers;
+  const std::pair<float, float> asked[] = {{1002, 11111}, {1002, 11111},    {1002, 8000}, {80, 8000},
+                                           {80, 8000},    {16777215, 8000}, {80, 8000},   {1002, 11111}};
+  for (const auto& [length, rate] : asked) {
+    if (length > 4194303) {
+      EXPECT_FAILURE(headers.of(length, rate), kIllegalFunctionCall);
+      continue;
+    }
+    EXPECT_EQ(hex(headers.of(length, rate).bytes), hex(makeDumpHeader(length, rate).bytes))
+        << length << " " << rate;
+  }
+}
+
 TEST(SdsHeader, SamplePeriods) {
   const struct {
     int rate;

@@ -164,7 +164,7 @@ void BlockReport::reportVoiceStatus(const VocBlock& block, VoiceFileState& file)
         ownRunsPast ? std::clamp<std::int64_t>(first + length - 1 - size, 0, length) : 0;
     file.notes.converted(samples, pastEnd, static_cast<std::int32_t>(sampleRate_));
     convertVoiceBlock(console_, files_, file.inputFile, file.fullPath, block.length, sampleRate_,
-                      file.blockConverted);
+                      file.blockConverted, headers_);
   }
 }
 

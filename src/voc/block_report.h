@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "files/file_table.h"
+#include "sds/convert_voice_block.h"
 #include "voc/dump_warnings.h"
 #include "voc/voc_format.h"
 
@@ -51,6 +52,7 @@ class BlockReport {
   float sampleRate_ = 0;
   float seconds_ = 0;
   Text packText_;
+  DumpHeaders headers_;
 };
 
 // Samples per second for a time constant, to the nearest, halves up.
