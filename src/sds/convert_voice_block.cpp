@@ -226,19 +226,56 @@ class PacketBatch {
   std::size_t held_ = 0;
 };
 
+// The samples of each packet in turn: in place in the block read ahead
+// where it holds them all, read otherwise.
+class PacketSamples {
+ public:
+  PacketSamples(FileTable& files, int inputFile) : files_(files), inputFile_(inputFile) {}
+
+  // The next packet's samples; `failure` is set where they cannot be read.
+  std::span<const char, kSamplesPerPacket> next(int& failure) {
+    if (ahead_.size() - taken_ < kSamplesPerPacket) {
+      settle();
+      ahead_ = files_.held(inputFile_);
+      if (ahead_.size() < kSamplesPerPacket) {
+        ahead_ = {};
+        failure = files_.readBytesGivingFailure(inputFile_, read_);
+        return read_;
+      }
+    }
+    const char* at = ahead_.data() + taken_;
+    taken_ += kSamplesPerPacket;
+    return std::span<const char, kSamplesPerPacket>(at, kSamplesPerPacket);
+  }
+  // The samples taken in place are read as far as the file's position goes.
+  void settle() {
+    if (taken_ != 0) files_.advance(inputFile_, taken_);
+    taken_ = 0;
+    ahead_ = {};
+  }
+
+ private:
+  FileTable& files_;
+  int inputFile_;
+  std::span<const char> ahead_;
+  std::size_t taken_ = 0;
+  std::array<char, kSamplesPerPacket> read_{};
+};
+
 }  // namespace
 
 void writeDataPackets(Console& console, FileTable& files, int inputFile, int outputFile, float length,
                       bool& blockConverted, std::string_view header) {
   float quotient = 0;
   const std::int16_t count = packetCount(length, quotient);
-  std::array<char, kSamplesPerPacket> samples{};
+  PacketSamples samples(files, inputFile);
   Progress progress(console, quotient);
   PacketBatch batch(files, outputFile, count, header);
   int shown = 0;
   // The progress of every packet that went to the disk whole, then the
   // failure of a write that did not: the console and the file agree.
   const auto writeBatch = [&] {
+    samples.settle();
     const PacketBatch::Written written = batch.write();
     shown += static_cast<int>(written.wholePackets);
     progress.showThrough(shown);
@@ -246,11 +283,13 @@ void writeDataPackets(Console& console, FileTable& files, int inputFile, int out
   };
   for (int k = 1; k <= count; ++k) {
     // The packets before a sample that cannot be read are written first.
-    if (const int failure = files.readBytesGivingFailure(inputFile, samples)) {
+    int failure = 0;
+    const std::span<const char, kSamplesPerPacket> packetSamples = samples.next(failure);
+    if (failure != 0) {
       writeBatch();
       raiseFailure(failure);
     }
-    buildDataPacket(batch.next(), static_cast<std::uint8_t>((k - 1) % 128), samples);
+    buildDataPacket(batch.next(), static_cast<std::uint8_t>((k - 1) % 128), packetSamples);
     if (batch.full()) writeBatch();
   }
   writeBatch();
