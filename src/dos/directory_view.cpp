@@ -58,18 +58,10 @@ class Listing : public HostNameList {
     auto& entries = listing_.entries;
     entries.shrink_to_fit();
     const NameText& names = listing_.names;
-    // By the first eight bytes as one number where both names have them,
-    // then by the whole names.
+    // Eight bytes at a time: names of an archive share long starts.
     std::sort(entries.begin(), entries.end(),
               [&names](const HostListing::Entry& a, const HostListing::Entry& b) {
-                const std::string_view x = names[a.name()];
-                const std::string_view y = names[b.name()];
-                if (x.size() >= 8 && y.size() >= 8) {
-                  const std::uint64_t p = orderKey8(x.data());
-                  const std::uint64_t q = orderKey8(y.data());
-                  if (p != q) return p < q;
-                }
-                return x < y;
+                return bytesBefore(names[a.name()], names[b.name()]);
               });
     return 0;
   }

@@ -1,5 +1,7 @@
 #include "dos/dos_name_book.h"
 
+#include "values/text.h"
+
 namespace quentar {
 
 std::optional<std::size_t> DosNameBook::findDos(std::string_view dosName) const {
@@ -31,7 +33,7 @@ std::optional<std::size_t> DosNameBook::findSortedHost(std::string_view hostName
   std::size_t high = sortedCount_;
   while (low < high) {
     const std::size_t middle = low + (high - low) / 2;
-    if (text_[entries_[middle].host()] < hostName)
+    if (bytesBefore(text_[entries_[middle].host()], hostName))
       low = middle + 1;
     else
       high = middle;
@@ -55,8 +57,8 @@ void DosNameBook::addUnnamed(NameRef hostName) { addEntry(hostName, true); }
 
 void DosNameBook::addEntry(NameRef hostName, bool mayStandTwice) {
   const std::string_view name = text_[hostName];
-  const bool inOrder =
-      sortedCount_ == entries_.size() && (entries_.empty() || text_[entries_.back().host()] < name);
+  const bool inOrder = sortedCount_ == entries_.size() &&
+                       (entries_.empty() || bytesBefore(text_[entries_.back().host()], name));
   // A host name may stand twice (a file made under a DOS name beside
   // one of the same host name): the first is the one found.
   const std::size_t hash = inOrder ? 0 : nameHash(name);

@@ -38,6 +38,18 @@ inline std::uint64_t orderKey8(const char* bytes) {
   }
   return word;
 }
+// Whether `a` comes before `b` in byte order, compared eight bytes at a
+// time as far as both have them (names that share a long start).
+inline bool bytesBefore(std::string_view a, std::string_view b) {
+  const std::size_t both = a.size() < b.size() ? a.size() : b.size();
+  std::size_t i = 0;
+  for (; i + 8 <= both; i += 8) {
+    const std::uint64_t x = orderKey8(a.data() + i);
+    const std::uint64_t y = orderKey8(b.data() + i);
+    if (x != y) return x < y;
+  }
+  return a.substr(i) < b.substr(i);
+}
 Text withoutLeadingSpaces(std::string_view a);
 // A name as `ls -b` shows it: control bytes (C0, DEL and the C1 controls,
 // as bytes 80h to 9Fh and as U+0080 to U+009F in UTF-8) and the backslash

@@ -58,6 +58,8 @@ TEST(Text, Failures) {
 }
 
 // Eight bytes as one number in one load, as byte by byte: ordered as the bytes are.
+// Names compared eight bytes at a time order as byte by byte: shorter and
+// longer, sharing starts of eight bytes and more, bytes of 80h and above.
 TEST(Text, OrderKeys) {
   const std::string bytes[] = {"sound nu", "sound nv", "S0000001", std::string("\x80\x01\xFF\0abcd", 8),
                                "ABCDEFGH"};
@@ -65,6 +67,20 @@ TEST(Text, OrderKeys) {
     EXPECT_EQ(orderKey8(a.data()), orderKey(a.data(), 8)) << a;
     for (const std::string& b : bytes)
       EXPECT_EQ(orderKey8(a.data()) < orderKey8(b.data()), a < b) << a << " " << b;
+  }
+  const std::string names[] = {"",
+                               "s",
+                               "sound nu",
+                               "sound number 00012.voc",
+                               "sound number 00012.voc.voc",
+                               "sound number 00345.voc",
+                               "sound number 0001",
+                               "sound number 0001\xE9",
+                               "sound number 00012.VOC",
+                               std::string("sound nu\0mber", 14),
+                               "S0000001.VOC"};
+  for (const std::string& a : names) {
+    for (const std::string& b : names) EXPECT_EQ(bytesBefore(a, b), a < b) << a << " " << b;
   }
 }
 
