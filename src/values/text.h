@@ -43,12 +43,17 @@ inline std::uint64_t orderKey8(const char* bytes) {
 inline bool bytesBefore(std::string_view a, std::string_view b) {
   const std::size_t both = a.size() < b.size() ? a.size() : b.size();
   std::size_t i = 0;
+  if (both < 8) return a < b;
   for (; i + 8 <= both; i += 8) {
     const std::uint64_t x = orderKey8(a.data() + i);
     const std::uint64_t y = orderKey8(b.data() + i);
     if (x != y) return x < y;
   }
-  return a.substr(i) < b.substr(i);
+  // The last eight bytes both have: those before them are the same.
+  const std::uint64_t x = orderKey8(a.data() + both - 8);
+  const std::uint64_t y = orderKey8(b.data() + both - 8);
+  if (x != y) return x < y;
+  return a.size() < b.size();
 }
 Text withoutLeadingSpaces(std::string_view a);
 // A name as `ls -b` shows it: control bytes (C0, DEL and the C1 controls,
