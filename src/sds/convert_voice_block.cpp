@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "failure/failure.h"
@@ -86,6 +87,26 @@ std::string_view percentText(float percent) { return kPercentTexts.of(percent); 
 
 namespace {
 
+// Room for up to `N` items of a kind that needs no destruction, each made
+// where it is placed: nothing is written before.
+template <class T, std::size_t N>
+class Room {
+  static_assert(std::is_trivially_destructible_v<T>);
+
+ public:
+  Room() {}
+  Room(const Room&) = delete;
+  Room& operator=(const Room&) = delete;
+  ~Room() {}
+  const T& place(std::size_t i, const T& item) { return *std::construct_at(&items_[i], item); }
+  const T* data() const { return items_; }
+
+ private:
+  union {
+    T items_[N];
+  };
+};
+
 // The percentage after each packet, behind a cursor that stays where it
 // was. A percentage's text is made once, when it changes, and shown for
 // the whole run of packets that have it in one go.
@@ -136,8 +157,8 @@ class Progress {
         show(0);
         atOnce = false;
       }
-      parts_[count] = {text_, "%"};
-      runs_[count] = {parts_[count], static_cast<std::size_t>(end - first + 1)};
+      const auto& parts = parts_.place(count, {text_, "%"});
+      runs_.place(count, {parts, static_cast<std::size_t>(end - first + 1)});
       ++count;
       shown_ = end;
       percent = next;
@@ -165,8 +186,8 @@ class Progress {
   std::string_view text_;
   Text other_;  // the text of a percentage the table has not
   // The runs shown at once.
-  std::array<std::array<std::string_view, 2>, kRunsAtOnce> parts_;
-  std::array<RepeatedParts, kRunsAtOnce> runs_;
+  Room<std::array<std::string_view, 2>, kRunsAtOnce> parts_;
+  Room<RepeatedParts, kRunsAtOnce> runs_;
 };
 
 // Packets waiting for their write; the first write takes the dump header
