@@ -5,7 +5,7 @@
 // of files made under them.
 
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,8 +14,32 @@
 
 namespace quentar {
 
-// A name's hash, for the index tables of the naming.
-inline std::size_t nameHash(std::string_view s) { return std::hash<std::string_view>()(s); }
+// A name's hash, for the index tables of the naming: its bytes eight at a
+// time (the last eight overlapping the ones before), each word mixed in
+// as SplitMix64 mixes its state.
+inline std::size_t nameHash(std::string_view s) {
+  const auto mix = [](std::uint64_t h) {
+    h ^= h >> 30;
+    h *= 0xBF58476D1CE4E5B9u;
+    h ^= h >> 27;
+    h *= 0x94D049BB133111EBu;
+    return h ^ (h >> 31);
+  };
+  const auto word = [](const char* bytes) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes, 8);
+    return w;
+  };
+  const std::size_t size = s.size();
+  std::uint64_t h = 0x9E3779B97F4A7C15u * (std::uint64_t{size} + 1);
+  if (size < 8) {
+    std::uint64_t w = 0;
+    for (std::size_t i = 0; i < size; ++i) w |= std::uint64_t{static_cast<unsigned char>(s[i])} << (8 * i);
+    return static_cast<std::size_t>(mix(h ^ w));
+  }
+  for (std::size_t i = 0; i + 8 < size; i += 8) h = mix(h ^ word(s.data() + i));
+  return static_cast<std::size_t>(mix(h ^ word(s.data() + size - 8)));
+}
 
 // A host name's base (up to its last dot) and extension.
 std::string_view hostBaseOf(std::string_view host);

@@ -13,6 +13,39 @@
 namespace quentar {
 namespace {
 
+// The names of an archive, and names that differ in one byte anywhere
+// (every length up to 24), hash apart, and spread over the low byte an
+// index keeps.
+TEST(NameHash, NamesHashApart) {
+  std::vector<std::string> names;
+  char text[32];
+  for (int i = 0; i < 10000; ++i) {
+    std::snprintf(text, sizeof text, "S%07d.VOC", i);
+    names.emplace_back(text);
+    std::snprintf(text, sizeof text, "sound number %05d.voc", i);
+    names.emplace_back(text);
+  }
+  for (std::size_t size = 0; size <= 24; ++size) {
+    names.emplace_back(size, 'a');
+    for (std::size_t at = 0; at < size; ++at) {
+      std::string other(size, 'a');
+      other[at] = 'b';
+      names.push_back(other);
+    }
+  }
+  std::vector<std::size_t> hashes;
+  std::vector<int> lowBytes(256, 0);
+  for (const std::string& name : names) {
+    hashes.push_back(nameHash(name));
+    ++lowBytes[nameHash(name) & 0xFF];
+  }
+  std::sort(hashes.begin(), hashes.end());
+  EXPECT_EQ(std::adjacent_find(hashes.begin(), hashes.end()), hashes.end());
+  const auto [fewest, most] = std::minmax_element(lowBytes.begin(), lowBytes.end());
+  EXPECT_GT(*fewest, 40);  // about 79 each
+  EXPECT_LT(*most, 120);
+}
+
 TEST(DosAliases, ValidNamesAndAliases) {
   const std::vector<std::string> hosts = {
       "BIRD.VOC",
