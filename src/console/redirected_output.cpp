@@ -64,6 +64,7 @@ bool isDrawn(unsigned char byte) {
 }  // namespace
 
 void RedirectedOutput::write(std::string_view bytes) {
+  if (bytes.empty()) return;  // a blank line's statement
   if (!glyphs_) return writeBytes(bytes);
   std::size_t from = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
