@@ -186,9 +186,15 @@ const DirectoryView* DosFileSystem::directory(std::string_view expandedDirectory
 
 HostLookup DosFileSystem::lookUp(std::string_view expandedName,
                                  const std::optional<HostStatus>& currentStatus) {
-  const auto directory = hostDirectory(directoryPart(expandedName));
-  if (!directory) return {HostLookup::Status::directoryMissing, {}, {}, {}, {}, {}, false};
-  const std::string dosName(lastComponent(expandedName));
+  // A name of the current directory's own is there, with no copy of its path.
+  const std::string_view directoryName = directoryPart(expandedName);
+  std::optional<std::string> other;
+  if (!directoryName.empty()) {
+    other = hostDirectory(directoryName);
+    if (!other) return {HostLookup::Status::directoryMissing, {}, {}, {}, {}, {}, false};
+  }
+  const std::string* const directory = other ? &*other : &hostCurrentDirectory_;
+  const std::string dosName(expandedName.substr(directoryName.size()));
   const DirectoryView* view = viewOf(*directory, currentStatus);
   if (!view) return {HostLookup::Status::directoryMissing, {}, {}, {}, {}, {}, false};
   if (const auto entry = view->find(dosName)) {
