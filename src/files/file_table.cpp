@@ -224,14 +224,17 @@ OpenFile& FileTable::open(HostLookup& found, const std::string& dosPath, int fil
                           std::optional<FileIdentity>* identity) {
   auto& slot = files_[static_cast<std::size_t>(fileNumber)];
   Handle opened = openHandle(found, dosPath, purpose);
-  OpenFile file{.hostPath = found.path, .dosPath = dosPath};
+  std::unique_ptr<OpenFile> entry = newEntry();
+  OpenFile& file = *entry;
+  file.hostPath.assign(found.path);
+  file.dosPath.assign(dosPath);
   if (!opened.gone) judgeHandle(found, dosPath, purpose, opened, file);
   file.handle = opened.gone ? -1 : opened.fd;
   file.writable = opened.writable;
   file.writeRefusal = opened.writable ? 0 : opened.writeRefusal;
   file.madeEmpty = opened.madeEmpty;
   if (identity && file.identityKnown) *identity = FileIdentity{file.device, file.inode};
-  slot = newEntry(std::move(file));
+  slot = std::move(entry);
   return *slot;
 }
 
@@ -492,13 +495,18 @@ void FileTable::closeAllFiles() {
   }
 }
 
-std::unique_ptr<OpenFile> FileTable::newEntry(OpenFile&& file) {
-  if (closed_.empty()) return std::make_unique<OpenFile>(std::move(file));
+std::unique_ptr<OpenFile> FileTable::newEntry() {
+  if (closed_.empty()) return std::make_unique<OpenFile>();
   std::unique_ptr<OpenFile> entry = std::move(closed_.back());
   closed_.pop_back();
-  file.buffer.swap(entry->buffer);
-  file.spare.swap(entry->spare);
-  *entry = std::move(file);
+  // Nothing of the file it held; its rooms (the read-ahead blocks, the
+  // names' storage) stay.
+  OpenFile fresh;
+  fresh.buffer.swap(entry->buffer);
+  fresh.spare.swap(entry->spare);
+  fresh.hostPath.swap(entry->hostPath);
+  fresh.dosPath.swap(entry->dosPath);
+  *entry = std::move(fresh);
   return entry;
 }
 

@@ -223,7 +223,8 @@ class FileTable {
   // the next files opened: a run over many files makes neither anew.
   static constexpr std::size_t kKeptEntries = 4;
   std::vector<std::unique_ptr<OpenFile>> closed_;
-  std::unique_ptr<OpenFile> newEntry(OpenFile&& file);
+  // An empty entry, in a closed one's rooms where one is kept.
+  std::unique_ptr<OpenFile> newEntry();
   void keepClosed(std::unique_ptr<OpenFile> entry);
   std::optional<FileFailure> lastFailure_;
 };
