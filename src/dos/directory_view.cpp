@@ -29,12 +29,17 @@ void DirectoryView::add(std::string_view dosName, std::string_view hostName, std
   if (book_.add(hostName, DosName(dosName))) kinds_.push_back(kind);
 }
 
-std::string joinHostPath(std::string_view directory, std::string_view name) {
-  std::string out;
+void joinHostPath(std::string& out, std::string_view directory, std::string_view name) {
+  out.clear();
   out.reserve(directory.size() + 1 + name.size());
   out += directory;
   if (out.empty() || out.back() != '/') out += '/';
   out += name;
+}
+
+std::string joinHostPath(std::string_view directory, std::string_view name) {
+  std::string out;
+  joinHostPath(out, directory, name);
   return out;
 }
 

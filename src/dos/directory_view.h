@@ -116,5 +116,7 @@ std::optional<NamedEntry> nameOneEntry(HostFiles& host, const std::string& hostP
 
 // `directory`, a "/" unless it ends in one, and `name`.
 std::string joinHostPath(std::string_view directory, std::string_view name);
+// The same into `out`, in the room it has.
+void joinHostPath(std::string& out, std::string_view directory, std::string_view name);
 
 }  // namespace quentar

@@ -186,37 +186,50 @@ const DirectoryView* DosFileSystem::directory(std::string_view expandedDirectory
 
 HostLookup DosFileSystem::lookUp(std::string_view expandedName,
                                  const std::optional<HostStatus>& currentStatus) {
+  HostLookup found;
+  lookUp(expandedName, currentStatus, found);
+  return found;
+}
+
+void DosFileSystem::lookUp(std::string_view expandedName, const std::optional<HostStatus>& currentStatus,
+                           HostLookup& found) {
+  const auto missingDirectory = [&found] {
+    found.status = HostLookup::Status::directoryMissing;
+    found.path.clear();
+    found.directoryPath.clear();
+    found.dosName.clear();
+    found.hostName.clear();
+    found.takenFallback.clear();
+    found.unknown = false;
+  };
   // A name of the current directory's own is there, with no copy of its path.
   const std::string_view directoryName = directoryPart(expandedName);
   std::optional<std::string> other;
   if (!directoryName.empty()) {
     other = hostDirectory(directoryName);
-    if (!other) return {HostLookup::Status::directoryMissing, {}, {}, {}, {}, {}, false};
+    if (!other) return missingDirectory();
   }
-  const std::string* const directory = other ? &*other : &hostCurrentDirectory_;
-  const std::string dosName(expandedName.substr(directoryName.size()));
-  const DirectoryView* view = viewOf(*directory, currentStatus);
-  if (!view) return {HostLookup::Status::directoryMissing, {}, {}, {}, {}, {}, false};
+  const std::string& directory = other ? *other : hostCurrentDirectory_;
+  const std::string_view dosName = expandedName.substr(directoryName.size());
+  const DirectoryView* view = viewOf(directory, currentStatus);
+  if (!view) return missingDirectory();
+  found.directoryPath.assign(directory);
+  found.dosName.assign(dosName);
+  found.takenFallback.clear();
+  found.unknown = false;
   if (const auto entry = view->find(dosName)) {
-    return {HostLookup::Status::existing,
-            joinHostPath(*directory, entry->hostName),
-            *directory,
-            dosName,
-            std::string(entry->hostName),
-            {}};
+    found.status = HostLookup::Status::existing;
+    joinHostPath(found.path, directory, entry->hostName);
+    found.hostName.assign(entry->hostName);
+    return;
   }
   // A new file of an alias base takes its host base's name, unless the host
   // has an entry of that name already (then its DOS name would be another):
   // then it takes its DOS name.
-  std::string hostName = hostNameForNew(dosName, view->hostBaseOf(dosBaseOf(dosName)));
-  std::string fallback = hostName != dosName ? dosName : std::string();
-  return {HostLookup::Status::missing,
-          joinHostPath(*directory, hostName),
-          *directory,
-          dosName,
-          std::move(hostName),
-          std::move(fallback),
-          false};
+  found.status = HostLookup::Status::missing;
+  found.hostName = hostNameForNew(dosName, view->hostBaseOf(dosBaseOf(dosName)));
+  if (found.hostName != dosName) found.takenFallback.assign(dosName);
+  joinHostPath(found.path, directory, found.hostName);
 }
 
 void DosFileSystem::noteCreated(const HostLookup& lookup) {

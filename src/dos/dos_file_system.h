@@ -81,6 +81,9 @@ class DosFileSystem {
   // The host file that an expanded file name names.
   HostLookup lookUp(std::string_view expandedName,
                     const std::optional<HostStatus>& currentStatus = std::nullopt);
+  // The same into `found`, in the room its texts have.
+  void lookUp(std::string_view expandedName, const std::optional<HostStatus>& currentStatus,
+              HostLookup& found);
   // A file was made where `lookup` found it missing: it enters the view.
   void noteCreated(const HostLookup& lookup);
 

@@ -91,8 +91,8 @@ int FileTable::createExclusive(const std::string& path, const std::string& dosPa
   return handle;
 }
 
-HostLookup FileTable::lookUpForOpen(std::string_view name, int fileNumber, std::string& dosPath,
-                                    const OpenFile* dumpOfVoice, std::optional<HostStatus>* currentOut) {
+void FileTable::lookUpForOpen(std::string_view name, int fileNumber, std::string& dosPath, HostLookup& found,
+                              const OpenFile* dumpOfVoice, std::optional<HostStatus>* currentOut) {
   if (fileNumber < 1 || fileNumber > 255 || name.empty()) raiseFailure(kBadFileNameOrNumber);
   if (files_[static_cast<std::size_t>(fileNumber)]) raiseFailure(kFileAlreadyOpen);
   std::optional<HostStatus> current;
@@ -106,15 +106,11 @@ HostLookup FileTable::lookUpForOpen(std::string_view name, int fileNumber, std::
   }
   // The dump of an aliased voice file is named from the voice file's host
   // name, never found by its DOS name: another file may have taken that.
-  if (dumpOfVoice) {
-    HostLookup dump = dumpOf(*dumpOfVoice, dosPath);
-    if (!dump.path.empty()) return dump;
-  }
-  HostLookup found = fileSystem_.lookUp(dosPath, current);
+  if (dumpOfVoice && dumpOf(*dumpOfVoice, dosPath, found)) return;
+  fileSystem_.lookUp(dosPath, current, found);
   if (found.status == HostLookup::Status::directoryMissing)
     raiseFailure(note(kPathNotFound, dosPath, "", ENOENT));
   if (currentOut) *currentOut = current;
-  return found;
 }
 
 namespace {
@@ -240,18 +236,18 @@ OpenFile& FileTable::open(HostLookup& found, const std::string& dosPath, int fil
 
 void FileTable::openBinaryFile(std::string_view name, int fileNumber) {
   std::string dosPath;
-  HostLookup found = lookUpForOpen(name, fileNumber, dosPath);
-  open(found, dosPath, fileNumber, Purpose::readWrite);
+  lookUpForOpen(name, fileNumber, dosPath, found_);
+  open(found_, dosPath, fileNumber, Purpose::readWrite);
 }
 
 void FileTable::openVoiceFile(std::string_view name, int fileNumber) {
   std::string dosPath;
   std::optional<HostStatus> current;
-  HostLookup found = lookUpForOpen(name, fileNumber, dosPath, nullptr, &current);
-  open(found, dosPath, fileNumber, Purpose::readOnly).currentAtOpen = current;
+  lookUpForOpen(name, fileNumber, dosPath, found_, nullptr, &current);
+  open(found_, dosPath, fileNumber, Purpose::readOnly).currentAtOpen = current;
 }
 
-HostLookup FileTable::dumpOf(const OpenFile& voice, const std::string& dosPath) {
+bool FileTable::dumpOf(const OpenFile& voice, const std::string& dosPath, HostLookup& found) {
   // The name in hand is the voice file's DOS base with another extension,
   // in its directory; the voice file's own name is an alias.
   const std::string_view voiceDirectory = directoryPart(voice.dosPath);
@@ -261,44 +257,49 @@ HostLookup FileTable::dumpOf(const OpenFile& voice, const std::string& dosPath) 
   const auto slash = voice.hostPath.rfind('/');
   if (voice.handle < 0 || slash == std::string::npos || voiceDirectory != dumpDirectory ||
       dosBaseOf(voiceDos) != dosBaseOf(dumpDos) || dumpDos.find('.') == std::string_view::npos) {
-    return {};
+    return false;
   }
   const std::string_view voiceHost = std::string_view(voice.hostPath).substr(slash + 1);
   // A voice file seen under its own name in capitals: no alias.
   if (voiceHost.size() == voiceDos.size() &&
       std::equal(voiceHost.begin(), voiceHost.end(), voiceDos.begin(),
                  [](char host, char dos) { return upperCaseLetter(host) == dos; })) {
-    return {};
+    return false;
   }
   const std::string capitals = upperCase(voiceHost);
-  const std::string directory = slash == 0 ? "/" : voice.hostPath.substr(0, slash);
+  const std::string_view directory =
+      slash == 0 ? std::string_view("/") : std::string_view(voice.hostPath).substr(0, slash);
   const std::string_view extension = dumpDos.substr(dumpDos.find('.') + 1);
   // A voice file seen under an alias although its name is a valid one
   // (a case twin holds that name) would share its base's dump with the
   // twin's: its dump is named after its whole host name, which no other
   // voice file's dump ever takes. Its DOS name is the directory's to give.
   const bool caseTwin = isValidDosName(capitals);
-  std::string hostName =
+  found.hostName =
       caseTwin ? wholeNameHostName(voiceHost, extension) : sameBaseHostName(voiceHost, extension);
   // Made where it is not there, opened where it is: the open tells.
-  return {HostLookup::Status::missing,
-          joinHostPath(directory, hostName),
-          directory,
-          caseTwin ? std::string() : std::string(dumpDos),
-          std::move(hostName),
-          {},
-          true};
+  found.status = HostLookup::Status::missing;
+  joinHostPath(found.path, directory, found.hostName);
+  found.directoryPath.assign(directory);
+  if (caseTwin) {
+    found.dosName.clear();
+  } else {
+    found.dosName.assign(dumpDos);
+  }
+  found.takenFallback.clear();
+  found.unknown = true;
+  return true;
 }
 
 void FileTable::openReplacing(std::string_view name, int fileNumber, int readFile) {
   const OpenFile& voice = entry(readFile);
   const FileIdentity input = identity(voice);
   std::string dosPath;
-  HostLookup found = lookUpForOpen(name, fileNumber, dosPath, &voice);
+  lookUpForOpen(name, fileNumber, dosPath, found_, &voice);
   // What the name led to when it was opened (a file this open made, or a
   // link not followed, is not the voice file).
   std::optional<FileIdentity> opened;
-  OpenFile& file = open(found, dosPath, fileNumber, Purpose::replace, &opened);
+  OpenFile& file = open(found_, dosPath, fileNumber, Purpose::replace, &opened);
   // A voice file already named so, or reached again by another name, is
   // never written over while it is read.
   if (opened == input) {

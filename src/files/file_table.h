@@ -175,9 +175,9 @@ class FileTable {
   int openWithRetries(const std::string& path, int extraFlags, bool& writable, int& writeRefusal);
   // `dumpOfVoice`: the name is the dump of that voice file. `current` gets
   // the current directory's status where the lookup took it.
-  HostLookup lookUpForOpen(std::string_view name, int fileNumber, std::string& dosPath,
-                           const OpenFile* dumpOfVoice = nullptr,
-                           std::optional<HostStatus>* current = nullptr);
+  // What it finds goes to `found`.
+  void lookUpForOpen(std::string_view name, int fileNumber, std::string& dosPath, HostLookup& found,
+                     const OpenFile* dumpOfVoice = nullptr, std::optional<HostStatus>* current = nullptr);
   // Opens `found` into `fileNumber`'s slot; gives the slot.
   // `identity` gets the device and inode of an existing file opened.
   enum class Purpose { readWrite, readOnly, replace };
@@ -199,8 +199,9 @@ class FileTable {
   void judgeHandle(const HostLookup& found, const std::string& dosPath, Purpose purpose, Handle& opened,
                    OpenFile& file);
   // Where the dump `dosPath` of the aliased voice file `voice` goes on the
-  // host; an empty path where the rule does not apply.
-  HostLookup dumpOf(const OpenFile& voice, const std::string& dosPath);
+  // host, into `found`; false, with nothing there, where the rule does not
+  // apply.
+  bool dumpOf(const OpenFile& voice, const std::string& dosPath, HostLookup& found);
   void requireWritable(const OpenFile& file);
   void overwriteOrReplace(OpenFile& file);
   // Cuts a file written over at the end of its bytes written and lets go
@@ -227,6 +228,9 @@ class FileTable {
   std::unique_ptr<OpenFile> newEntry();
   void keepClosed(std::unique_ptr<OpenFile> entry);
   std::optional<FileFailure> lastFailure_;
+  // The lookup of the file being opened, kept with the room of its texts
+  // for the next one.
+  HostLookup found_;
 };
 
 }  // namespace quentar
