@@ -162,6 +162,21 @@ std::string expandName(std::string_view name, const std::function<const std::str
   return expanded;
 }
 
+namespace {
+
+// Each byte in upper case, or 00h for one a name of its own cannot hold (a
+// separator, a byte refused in names): one lookup a character.
+constexpr std::array<char, 256> kOwnNameBytes = [] {
+  std::array<char, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto c = static_cast<char>(byte);
+    table[static_cast<std::size_t>(byte)] = isSeparator(c) || isRefusedInNames(c) ? '\0' : upperCaseLetter(c);
+  }
+  return table;
+}();
+
+}  // namespace
+
 std::optional<std::string> expandInAnyDirectory(std::string_view name, std::size_t longestDirectory) {
   if (!name.empty() && name.front() == '.') return std::nullopt;
   // Behind the longest path: where the name fits there, it fits behind any.
@@ -177,8 +192,8 @@ std::optional<std::string> expandInAnyDirectory(std::string_view name, std::size
   std::size_t extensionLength = 0;
   bool inExtension = false;
   for (const char original : name) {
-    const char c = upperCaseLetter(original);
-    if (isSeparator(c) || isRefusedInNames(c)) return std::nullopt;  // ':' only ever as a drive's
+    const char c = kOwnNameBytes[static_cast<unsigned char>(original)];
+    if (c == '\0') return std::nullopt;  // ':' only ever as a drive's
     if (c == '.') {
       if (inExtension) return std::nullopt;
       inExtension = true;

@@ -30,7 +30,7 @@ std::optional<std::string> expandInAnyDirectory(std::string_view name, std::size
 bool isDosName(std::string_view name);
 
 // "\" and "/" both separate the components of a name.
-inline bool isSeparator(char c) { return c == '\\' || c == '/'; }
+constexpr bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
 // True when the expanded name ends right after a separator.
 bool endsAtSeparator(std::string_view expanded);
