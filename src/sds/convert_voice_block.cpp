@@ -132,31 +132,27 @@ class Progress {
       return;
     }
     std::size_t count = 0;
-    bool atOnce = true;
+    bool atOnce = true;  // every run of the call in one show: it may be kept
     const auto show = [&](std::uint64_t keptAs) {
       console_.showRepeated(std::span<const RepeatedParts>(runs_.data(), count), keptAs);
       count = 0;
+    };
+    const auto showHeld = [&] {
+      show(0);
+      atOnce = false;
     };
     float percent = progressPercent(shown_ + 1, quotient_);
     while (shown_ < last) {
       const int first = shown_ + 1;
       if (text_.empty() || percent != percent_) {
         // The runs held may show the text made before.
-        if (!percentText(percent).empty() || count == 0) {
-          takeText(percent);
-        } else {
-          show(0);
-          atOnce = false;
-          takeText(percent);
-        }
+        if (count != 0 && percentText(percent).empty()) showHeld();
+        takeText(percent);
       }
       int end = first;
       float next = percent;
       while (end < last && (next = progressPercent(end + 1, quotient_)) == percent) ++end;
-      if (count == kRunsAtOnce) {
-        show(0);
-        atOnce = false;
-      }
+      if (count == kRunsAtOnce) showHeld();
       const auto& parts = parts_.place(count, {text_, "%"});
       runs_.place(count, {parts, static_cast<std::size_t>(end - first + 1)});
       ++count;
