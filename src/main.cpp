@@ -37,6 +37,16 @@ class StandardErrorWarnings : public quentar::WarningSink {
   quentar::ByteSink& sink_;
 };
 
+// Sets the handlers of the signals that end the run to cut the dump held.
+struct CutOnSignals {
+  quentar::TerminalOwner& terminal;
+  quentar::DumpCut& cut;
+  static void arm(void* self) {
+    auto& it = *static_cast<CutOnSignals*>(self);
+    it.terminal.cleanUpOnSignals({&quentar::DumpCut::cutFor, &it.cut});
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,10 +76,12 @@ int main(int argc, char** argv) {
       &standardError);
   PosixHostFiles host;
   // A signal that ends the run while a dump is written over an older one
-  // cuts it at the bytes written, as a failure's end would.
+  // cuts it at the bytes written, as a failure's end would: its handlers
+  // are set before the first dump is written over.
   DumpCut dumpCut(host);
   TerminalOwner terminal(terminalDevice);
-  terminal.cleanUpOnSignals({&DumpCut::cutFor, &dumpCut});
+  CutOnSignals cutOnSignals{terminal, dumpCut};
+  dumpCut.armWith({&CutOnSignals::arm, &cutOnSignals});
   DosFileSystem fileSystem(host, "/", host.workingDirectory());
   ConsoleSetup setup(streams, standardOutput, streamDevice, terminalDevice, terminal);
   Console console(setup.output(), setup.keys());

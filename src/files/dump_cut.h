@@ -3,10 +3,13 @@
 // signal that ends the run: it cuts the file at the end of the bytes
 // written, so that the older file's tail never stays behind a new start.
 // The file table tells it what it holds and when it lets go; what it does
-// is safe in a signal handler.
+// is safe in a signal handler. The handlers that call it are set when the
+// first file is held, so that a run that writes over no file (a listing,
+// new dumps only) sets none for it.
 
 #include <atomic>
 #include <cstdint>
+#include <utility>
 
 #include "dos/host_files.h"
 
@@ -18,8 +21,20 @@ class DumpCut {
   DumpCut(const DumpCut&) = delete;
   DumpCut& operator=(const DumpCut&) = delete;
 
+  // What sets the handlers that call `cut`: run once, before the first
+  // file is held. A signal that comes meanwhile finds nothing written yet.
+  struct Arming {
+    void (*run)(void* context) = nullptr;
+    void* context = nullptr;
+  };
+  void armWith(Arming arming) { arming_ = arming; }
+
   // `handle`, written over from its start on: nothing of it is the dump yet.
   void hold(int handle) {
+    if (arming_.run) {
+      const Arming arming = std::exchange(arming_, {});
+      arming.run(arming.context);
+    }
     length_ = 0;
     handle_ = handle;
   }
@@ -37,6 +52,7 @@ class DumpCut {
  private:
   static_assert(std::atomic<int>::is_always_lock_free && std::atomic<std::int64_t>::is_always_lock_free);
   HostFiles& host_;
+  Arming arming_;
   std::atomic<int> handle_{-1};
   std::atomic<std::int64_t> length_{0};
 };

@@ -561,6 +561,25 @@ TEST_F(OverwriteTest, WrittenOverInPlaceAndCutAtTheBytesWritten) {
   EXPECT_EQ(host.calls(HostCall::truncate), cuts);
 }
 
+// The handlers that call the cut are set once, as the first file is held:
+// a run that makes only new files, or reads only, sets none.
+TEST_F(OverwriteTest, TheCutIsArmedBeforeTheFirstFileWrittenOver) {
+  int armed = 0;
+  cut.armWith({[](void* count) { ++*static_cast<int*>(count); }, &armed});
+  table.openBinaryFile("VOICE", 1);
+  table.openReplacing("NEW.SDS", 2, 1);
+  table.writeBytes(2, std::string_view("new"));
+  table.closeFile(2);
+  EXPECT_EQ(armed, 0);
+  for (int round = 0; round < 2; ++round) {
+    table.openReplacing("OUT.SDS", 2, 1);
+    EXPECT_EQ(armed, 1);
+    table.writeBytes(2, std::string_view("over"));
+    table.closeFile(2);
+  }
+  EXPECT_EQ(dump(), "over");
+}
+
 // The dump's lookup takes the current directory's status from its voice
 // file's, a moment before: one status of the directory a file, and one of
 // the dump's name (that it still holds the file opened).
